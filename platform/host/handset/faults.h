@@ -1,0 +1,40 @@
+// Fault injection: tests and the emulator make a named platform call fail.
+//
+// A rule names a call ("CreateThread", "MAPILogonEx", "IMAPITable::QueryRows" ...),
+// optionally narrowed by a qualifier after '@' that the call site supplies
+// ("LocalAlloc@2216" for a heap block of that size, "_wfopen@w" for that mode).
+// It fires on the Nth matching call (1-based) or on every matching call (N = 0),
+// and the failing call returns the rule's result where the call returns one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace handset::faults {
+
+struct Rule {
+    std::string name;      // call name, with an optional "@qualifier"
+    unsigned nth = 0;      // 0: every matching call; otherwise only the Nth
+    int64_t result = 0;    // what the failing call returns (its usual failure when 0)
+};
+
+// Adds a rule. Several rules may name the same call.
+void Add(const Rule& rule);
+
+// Parses "NAME[:N[:RESULT]]" (RESULT decimal or 0x hex) and adds it; false on a malformed text.
+bool AddFromText(std::string_view text);
+
+// Removes every rule and resets every call count.
+void Clear();
+
+// Called by a platform call on entry. Counts the call under `name` and under
+// "name@qualifier" (when a qualifier is given) and answers the result of the rule
+// that fires, if one does.
+std::optional<int64_t> Check(std::string_view name, std::string_view qualifier = {});
+
+// How often a call was checked since the last Clear (tests use it to see that a path ran).
+unsigned CallCount(std::string_view nameWithQualifier);
+
+}  // namespace handset::faults

@@ -1,0 +1,54 @@
+// Pixel surfaces and the device contexts that draw into them.
+//
+// The window system keeps one surface per top-level window (its backing store)
+// and composes them into the screen; a window's device context is a view of its
+// top-level window's surface with an origin and a clip rectangle.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace handset::gdi {
+
+// 0x00RRGGBB per pixel, rows top to bottom.
+struct Surface {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    void Resize(int w, int h, uint32_t fill = 0xFFFFFF);
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// COLORREF (0x00BBGGRR) <-> surface pixel (0x00RRGGBB).
+inline uint32_t PixelFromColor(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// A DC whose logical (0, 0) lies at `origin` on `surface`, clipped to `clip`
+// (surface pixels). Texts drawn through it are recorded under `owner` (may be null).
+HDC CreateSurfaceDC(Surface* surface, POINT origin, RECT clip, HWND owner);
+void DeleteSurfaceDC(HDC dc);
+
+// What DrawTextW drew, per window, for the UI dump.
+struct DrawnText {
+    std::u16string text;
+    RECT rect;  // in the window's client coordinates
+    COLORREF color;
+    COLORREF bkcolor;
+    int bkmode;  // TRANSPARENT or OPAQUE
+    std::string face;
+    int height;
+    int weight;
+};
+void ClearDrawnTexts(HWND owner);  // at the start of a paint
+std::vector<DrawnText> DrawnTexts(HWND owner);
+void ForgetWindow(HWND owner);  // when the window is destroyed
+
+bool WritePng(const Surface& surface, const std::string& path, int scale = 1);
+bool ReadPng(const std::string& path, Surface* surface);
+
+}  // namespace handset::gdi

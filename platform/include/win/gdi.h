@@ -1,0 +1,3 @@
+// Placeholder: filled in by the gdi service.
+#pragma once
+#include "types.h"

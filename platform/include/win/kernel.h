@@ -1,0 +1,3 @@
+// Placeholder: filled in by the kernel service.
+#pragma once
+#include "types.h"

@@ -1,0 +1,3 @@
+// Placeholder: filled in by the menu service.
+#pragma once
+#include "types.h"

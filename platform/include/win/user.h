@@ -1,0 +1,3 @@
+// Placeholder: filled in by the user service.
+#pragma once
+#include "types.h"

@@ -6,3 +6,4 @@
 #include "win/gdi.h"
 #include "win/user.h"
 #include "win/menu.h"
+#include "win/files.h"

@@ -4,7 +4,9 @@
 // optionally narrowed by a qualifier after '@' that the call site supplies
 // ("LocalAlloc@2216" for a heap block of that size, "_wfopen@w" for that mode).
 // It fires on the Nth matching call (1-based) or on every matching call (N = 0),
-// and the failing call returns the rule's result where the call returns one.
+// and the failing call returns the rule's result where the call returns one (an
+// HRESULT, a status). Calls that fail with a null handle or FALSE instead set the
+// result as their last error. A result of 0 means the call's usual failure.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,8 @@ struct Rule {
 // Adds a rule. Several rules may name the same call.
 void Add(const Rule& rule);
 
-// Parses "NAME[:N[:RESULT]]" (RESULT decimal or 0x hex) and adds it; false on a malformed text.
+// Parses "NAME[:N[:RESULT]]" (RESULT decimal or 0x hex, optionally negative) and adds
+// it; false on a malformed text. "::" belongs to the name ("IMAPITable::QueryRows:2").
 bool AddFromText(std::string_view text);
 
 // Removes every rule and resets every call count.

@@ -1,0 +1,111 @@
+// Device settings: key=value lines in settings.ini at the device root, rewritten
+// whole through a temporary file so that a crash never leaves half a file.
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "handset/device_root.h"
+
+namespace handset::device {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex& SettingsLock() {
+    static std::mutex* lock = new std::mutex;  // never destroyed, as the device root
+    return *lock;
+}
+
+struct Entry {
+    std::string key;
+    std::string value;
+};
+
+std::vector<Entry> ReadEntries(const fs::path& file) {
+    std::vector<Entry> entries;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        size_t equals = line.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            continue;
+        }
+        entries.push_back({line.substr(0, equals), line.substr(equals + 1)});
+    }
+    return entries;
+}
+
+// A key or value that could start another line or another key would let one setting
+// rewrite others.
+bool IsValidText(std::string_view text, bool isKey) {
+    constexpr std::string_view kLineBreaks("\n\r\0", 3);
+    if (text.find_first_of(kLineBreaks) != std::string_view::npos) {
+        return false;
+    }
+    return !isKey || (!text.empty() && text.find('=') == std::string_view::npos);
+}
+
+} // namespace
+
+std::string Setting(std::string_view key, std::string_view fallback) {
+    const fs::path& root = Root();
+    if (root.empty()) {
+        return std::string(fallback);
+    }
+    std::lock_guard guard(SettingsLock());
+    for (const Entry& entry : ReadEntries(root / "settings.ini")) {
+        if (entry.key == key) {
+            return entry.value;
+        }
+    }
+    return std::string(fallback);
+}
+
+bool SetSetting(std::string_view key, std::string_view value) {
+    const fs::path& root = Root();
+    if (root.empty() || !IsValidText(key, true) || !IsValidText(value, false)) {
+        return false;
+    }
+    std::lock_guard guard(SettingsLock());
+    fs::path file = root / "settings.ini";
+    std::vector<Entry> entries = ReadEntries(file);
+    bool replaced = false;
+    for (Entry& entry : entries) {
+        if (entry.key == key) {
+            entry.value = std::string(value);
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        entries.push_back({std::string(key), std::string(value)});
+    }
+    fs::path temporary = root / ("settings.ini." + std::to_string(getpid()) + ".tmp");
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const Entry& entry : entries) {
+            out << entry.key << '=' << entry.value << '\n';
+        }
+        out.flush();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, file, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace handset::device

@@ -1,0 +1,144 @@
+// The string functions on 16-bit text.
+#include "wcrt.h"
+
+namespace {
+
+bool IsOneOf(WCHAR c, const WCHAR* set) {
+    for (; *set != 0; ++set) {
+        if (*set == c) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WCHAR FoldAscii(WCHAR c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c + 32) : c;
+}
+
+} // namespace
+
+size_t wcslen(const WCHAR* s) {
+    const WCHAR* end = s;
+    while (*end != 0) {
+        ++end;
+    }
+    return static_cast<size_t>(end - s);
+}
+
+WCHAR* wcscpy(WCHAR* dst, const WCHAR* src) {
+    WCHAR* out = dst;
+    while ((*out++ = *src++) != 0) {
+    }
+    return dst;
+}
+
+WCHAR* wcsncpy(WCHAR* dst, const WCHAR* src, size_t n) {
+    size_t i = 0;
+    for (; i < n && src[i] != 0; ++i) {
+        dst[i] = src[i];
+    }
+    for (; i < n; ++i) {
+        dst[i] = 0;
+    }
+    return dst;
+}
+
+WCHAR* wcscat(WCHAR* dst, const WCHAR* src) {
+    wcscpy(dst + wcslen(dst), src);
+    return dst;
+}
+
+WCHAR* wcsncat(WCHAR* dst, const WCHAR* src, size_t n) {
+    WCHAR* out = dst + wcslen(dst);
+    for (size_t i = 0; i < n && src[i] != 0; ++i) {
+        *out++ = src[i];
+    }
+    *out = 0;
+    return dst;
+}
+
+int wcscmp(const WCHAR* a, const WCHAR* b) {
+    return wcsncmp(a, b, SIZE_MAX);
+}
+
+int wcsncmp(const WCHAR* a, const WCHAR* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i] || a[i] == 0) {
+            return static_cast<int>(a[i]) - static_cast<int>(b[i]);
+        }
+    }
+    return 0;
+}
+
+int _wcsicmp(const WCHAR* a, const WCHAR* b) {
+    for (;; ++a, ++b) {
+        WCHAR x = FoldAscii(*a);
+        WCHAR y = FoldAscii(*b);
+        if (x != y || x == 0) {
+            return static_cast<int>(x) - static_cast<int>(y);
+        }
+    }
+}
+
+const WCHAR* wcschr(const WCHAR* s, WCHAR c) {
+    for (;; ++s) {
+        if (*s == c) {
+            return s;
+        }
+        if (*s == 0) {
+            return nullptr;
+        }
+    }
+}
+
+const WCHAR* wcsrchr(const WCHAR* s, WCHAR c) {
+    const WCHAR* found = nullptr;
+    for (;; ++s) {
+        if (*s == c) {
+            found = s;
+        }
+        if (*s == 0) {
+            return found;
+        }
+    }
+}
+
+const WCHAR* wcsstr(const WCHAR* haystack, const WCHAR* needle) {
+    size_t length = wcslen(needle);
+    for (; *haystack != 0; ++haystack) {
+        if (wcsncmp(haystack, needle, length) == 0) {
+            return haystack;
+        }
+    }
+    return length == 0 ? haystack : nullptr;
+}
+
+WCHAR* wcstok(WCHAR* s, const WCHAR* delimiters) {
+    // Null once a text is used up, so that no pointer into a finished buffer is kept.
+    thread_local WCHAR* next = nullptr;
+    if (s == nullptr) {
+        s = next;
+    }
+    if (s == nullptr) {
+        return nullptr;
+    }
+    while (*s != 0 && IsOneOf(*s, delimiters)) {
+        ++s;
+    }
+    if (*s == 0) {
+        next = nullptr;
+        return nullptr;
+    }
+    WCHAR* end = s;
+    while (*end != 0 && !IsOneOf(*end, delimiters)) {
+        ++end;
+    }
+    if (*end != 0) {
+        *end = 0;
+        next = end + 1;
+    } else {
+        next = nullptr;
+    }
+    return s;
+}

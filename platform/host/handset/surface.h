@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,14 @@ inline uint32_t PixelFromColor(COLORREF c) {
 HDC CreateSurfaceDC(Surface* surface, POINT origin, RECT clip, HWND owner);
 void DeleteSurfaceDC(HDC dc);
 
-// What DrawTextW drew, per window, for the UI dump.
+// Every drawing call holds this lock while it works. Hold it to read, resize or free a
+// surface that another thread may be drawing into (composing the screen, screenshots).
+// Drawing calls never call out while they hold it, so taking it last is always safe;
+// call no drawing function (nor the functions below) while holding it.
+std::unique_lock<std::mutex> LockDrawing();
+
+// What DrawTextW (and ExtTextOutW / TextOutW) drew, per window, for the UI dump. A fill
+// over the whole of a text's box forgets that text: it has been painted over.
 struct DrawnText {
     std::u16string text;
     RECT rect;  // in the window's client coordinates

@@ -1,0 +1,109 @@
+// The message list measures a preview one prefix at a time: every n = 12..255 of a
+// 255-character body, each from the text's start. This counts the instructions that
+// takes (callgrind, so the figure does not depend on the machine's load).
+//
+// Run normally, the program runs itself again under callgrind and prints
+// prefix_measure_instructions=N; under valgrind it does the measuring.
+#include <sys/wait.h>
+#include <unistd.h>
+#include <valgrind/callgrind.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "handset/surface.h"
+
+namespace {
+
+std::u16string Body() {
+    const std::u16string sentence =
+        u"Meet me at the station at half past six, bring both tickets and an umbrella! ";
+    std::u16string body;
+    while (body.size() < 255)
+        body += sentence;
+    body.resize(255);
+    return body;
+}
+
+int Measure() {
+    handset::gdi::Surface surface;
+    surface.Resize(176, 36);
+    HDC dc = handset::gdi::CreateSurfaceDC(&surface, POINT{0, 0}, RECT{0, 0, 176, 36}, nullptr);
+    LOGFONTW lf{};
+    lf.lfHeight = 17;
+    lf.lfWeight = FW_NORMAL;
+    std::char_traits<char16_t>::copy(lf.lfFaceName, u"Nina", 5);
+    HFONT font = CreateFontIndirectW(&lf);
+    if (!dc || !font)
+        return 1;
+    SelectObject(dc, font);
+    const std::u16string body = Body();
+    SIZE size{};
+    GetTextExtentExPointW(dc, body.c_str(), 255, 0, nullptr, nullptr, &size); // warm-up
+
+    volatile long total = 0; // keeps the results in use
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int n = 12; n <= 255; ++n) {
+        GetTextExtentExPointW(dc, body.c_str(), n, 0, nullptr, nullptr, &size);
+        total = total + size.cx;
+    }
+    CALLGRIND_STOP_INSTRUMENTATION;
+    return total > 0 ? 0 : 1;
+}
+
+long TotalInstructions(const std::string& callgrindOut) {
+    std::ifstream in(callgrindOut);
+    std::string line;
+    long summary = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("totals:", 0) == 0)
+            return std::atol(line.c_str() + 7);
+        if (line.rfind("summary:", 0) == 0)
+            summary = std::atol(line.c_str() + 8);
+    }
+    return summary;
+}
+
+int RunUnderCallgrind() {
+    char out[] = "/tmp/bench_prefix_measure.XXXXXX";
+    int fd = mkstemp(out);
+    if (fd < 0)
+        return 1;
+    close(fd);
+    const std::string outOption = std::string("--callgrind-out-file=") + out;
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return 1;
+    self[length] = 0;
+    pid_t child = fork();
+    if (child == 0) {
+        execlp("valgrind", "valgrind", "--tool=callgrind", "--instr-atstart=no", outOption.c_str(),
+               "-q", self, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_prefix_measure: the run under callgrind failed\n");
+        unlink(out);
+        return 1;
+    }
+    long instructions = TotalInstructions(out);
+    unlink(out);
+    if (instructions < 0) {
+        std::fprintf(stderr, "bench_prefix_measure: no totals in the callgrind output\n");
+        return 1;
+    }
+    std::printf("prefix_measure_instructions=%ld\n", instructions);
+    return 0;
+}
+
+} // namespace
+
+int main() {
+    return RUNNING_ON_VALGRIND ? Measure() : RunUnderCallgrind();
+}

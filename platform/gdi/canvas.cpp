@@ -1,0 +1,145 @@
+#include "canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace handset::gdi {
+namespace {
+
+// Surface rectangles are computed in 64 bits: a logical box may reach the ends of LONG.
+struct Span {
+    long left, top, right, bottom;
+};
+
+Span Intersect(const Span& a, const RECT& b) {
+    Span r{std::max<long>(a.left, b.left), std::max<long>(a.top, b.top),
+           std::min<long>(a.right, b.right), std::min<long>(a.bottom, b.bottom)};
+    r.right = std::max(r.right, r.left);
+    r.bottom = std::max(r.bottom, r.top);
+    return r;
+}
+
+uint32_t Mix(uint32_t dst, uint32_t src, unsigned alpha) {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        unsigned d = (dst >> shift) & 0xFF;
+        unsigned s = (src >> shift) & 0xFF;
+        out |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+} // namespace
+
+Canvas::Canvas(Surface* surface, POINT origin, RECT clip) : surface_(surface), origin_(origin) {
+    Span bounds{0, 0, surface ? surface->width : 0, surface ? surface->height : 0};
+    Span r = Intersect(bounds, clip);
+    clip_ = RECT{static_cast<LONG>(r.left), static_cast<LONG>(r.top), static_cast<LONG>(r.right),
+                 static_cast<LONG>(r.bottom)};
+}
+
+Canvas Canvas::ClippedTo(const RECT& box) const {
+    Canvas narrower = *this;
+    Span onSurface{static_cast<long>(box.left) + origin_.x, static_cast<long>(box.top) + origin_.y,
+                   static_cast<long>(box.right) + origin_.x,
+                   static_cast<long>(box.bottom) + origin_.y};
+    Span r = Intersect(onSurface, clip_);
+    narrower.clip_ = RECT{static_cast<LONG>(r.left), static_cast<LONG>(r.top),
+                          static_cast<LONG>(r.right), static_cast<LONG>(r.bottom)};
+    return narrower;
+}
+
+void Canvas::Fill(const RECT& box, COLORREF color) {
+    FillLogical(box.left, box.top, box.right, box.bottom, color);
+}
+
+void Canvas::FillLogical(long left, long top, long right, long bottom, COLORREF color) {
+    Span r = Intersect(
+        Span{left + origin_.x, top + origin_.y, right + origin_.x, bottom + origin_.y}, clip_);
+    uint32_t pixel = PixelFromColor(color);
+    for (long y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = surface_->pixels.data() + y * surface_->width;
+        std::fill(row + r.left, row + r.right, pixel);
+    }
+}
+
+void Canvas::Plot(int x, int y, COLORREF color) {
+    long sx = static_cast<long>(x) + origin_.x;
+    long sy = static_cast<long>(y) + origin_.y;
+    if (sx < clip_.left || sx >= clip_.right || sy < clip_.top || sy >= clip_.bottom)
+        return;
+    surface_->pixels[static_cast<size_t>(sy) * surface_->width + sx] = PixelFromColor(color);
+}
+
+void Canvas::Dot(int x, int y, int width, COLORREF color) {
+    if (width <= 1) {
+        Plot(x, y, color);
+        return;
+    }
+    long before = (width - 1) / 2;
+    FillLogical(x - before, y - before, x - before + width, y - before + width, color);
+}
+
+void Canvas::Line(int x0, int y0, int x1, int y1, int width, COLORREF color) {
+    if (x0 == x1 && y0 == y1)
+        return;
+    if (width <= 1 && (x0 == x1 || y0 == y1)) {
+        // The usual separator: one fill, clipped, however long the line. The pixels run
+        // from the start to the one before the end.
+        long lastX = x0 == x1 ? x1 : x1 + (x1 > x0 ? -1L : 1L);
+        long lastY = y0 == y1 ? y1 : y1 + (y1 > y0 ? -1L : 1L);
+        FillLogical(std::min<long>(x0, lastX), std::min<long>(y0, lastY),
+                    std::max<long>(x0, lastX) + 1, std::max<long>(y0, lastY) + 1, color);
+        return;
+    }
+    long dx = std::labs(static_cast<long>(x1) - x0);
+    long dy = -std::labs(static_cast<long>(y1) - y0);
+    int sx = x0 < x1 ? 1 : -1;
+    int sy = y0 < y1 ? 1 : -1;
+    long err = dx + dy;
+    int x = x0;
+    int y = y0;
+    while (x != x1 || y != y1) {
+        Dot(x, y, width, color);
+        long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void Canvas::Blend(long x, long y, const Glyph& glyph, COLORREF color) {
+    long left = x + origin_.x;
+    long top = y + origin_.y;
+    Span r = Intersect(Span{left, top, left + glyph.width, top + glyph.rows}, clip_);
+    uint32_t pixel = PixelFromColor(color);
+    for (long sy = r.top; sy < r.bottom; ++sy) {
+        const uint8_t* coverage = glyph.coverage.data() + (sy - top) * glyph.width;
+        uint32_t* row = surface_->pixels.data() + sy * surface_->width;
+        for (long sx = r.left; sx < r.right; ++sx) {
+            unsigned alpha = coverage[sx - left];
+            if (alpha == 255) {
+                row[sx] = pixel;
+            } else if (alpha != 0) {
+                row[sx] = Mix(row[sx], pixel, alpha);
+            }
+        }
+    }
+}
+
+bool Canvas::Read(int x, int y, COLORREF* color) const {
+    long sx = static_cast<long>(x) + origin_.x;
+    long sy = static_cast<long>(y) + origin_.y;
+    if (sx < clip_.left || sx >= clip_.right || sy < clip_.top || sy >= clip_.bottom)
+        return false;
+    uint32_t p = surface_->pixels[static_cast<size_t>(sy) * surface_->width + sx];
+    *color = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    return true;
+}
+
+} // namespace handset::gdi

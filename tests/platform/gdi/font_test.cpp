@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "gdi_fixture.h"
+
+namespace {
+
+using gdi_test::Logfont;
+using gdi_test::SurfaceTest;
+
+class GdiFont : public SurfaceTest {};
+
+// The program's three fonts are derived from LOGPIXELSY: 13 points, then 2 and 1 less.
+TEST_F(GdiFont, CellHeightsFollowThePositiveHeight) {
+    const int h = GetDeviceCaps(dc, LOGPIXELSY) * 13 / 72;
+    ASSERT_EQ(h, 17);
+    struct Case {
+        LONG height;
+        LONG weight;
+    } cases[] = {
+        {h, FW_NORMAL}, {h - 2, FW_NORMAL}, {h - 1, FW_BOLD}, {12, FW_NORMAL}, {24, FW_BOLD}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        LOGFONTW lf = Logfont(c.height, c.weight);
+        HFONT f = CreateFontIndirectW(&lf);
+        ASSERT_NE(f, nullptr);
+        HGDIOBJ old = SelectObject(dc, f);
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+        EXPECT_EQ(tm.tmHeight, c.height);
+        EXPECT_EQ(tm.tmAscent + tm.tmDescent, c.height);
+        EXPECT_EQ(tm.tmWeight, c.weight);
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Ag", 2, &size));
+        EXPECT_EQ(size.cy, c.height);
+        RECT box{0, 0, 100, 100};
+        EXPECT_EQ(DrawTextW(dc, u"one\ntwo", -1, &box, 0), 2 * c.height);
+        SelectObject(dc, old);
+        DeleteObject(f);
+    }
+}
+
+// Ascenders and descenders of ordinary text stay inside the cell.
+TEST_F(GdiFont, GlyphsOfOrdinaryTextStayInTheCell) {
+    for (LONG height : {15, 16, 17}) {
+        SCOPED_TRACE(height);
+        Clear();
+        UseFont(height);
+        RECT box{0, 10, kWidth, 10 + height};
+        DrawTextW(dc, u"Hdlgjpqy|()", -1, &box, DT_NOCLIP);
+        RECT ink = gdi_test::InkBounds(surface);
+        EXPECT_GE(ink.top, 10);
+        EXPECT_LE(ink.bottom, 10 + height);
+        EXPECT_LE(ink.bottom - ink.top, height);
+        EXPECT_GE(ink.bottom - ink.top, height * 2 / 3);
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(font);
+        font = nullptr;
+    }
+}
+
+TEST_F(GdiFont, NegativeHeightIsTheEmAndZeroTheDefault) {
+    LOGFONTW em = Logfont(-14);
+    LOGFONTW cell17 = Logfont(17);
+    LOGFONTW zero = Logfont(0);
+    HFONT fEm = CreateFontIndirectW(&em);
+    HFONT f17 = CreateFontIndirectW(&cell17);
+    HFONT fZero = CreateFontIndirectW(&zero);
+    ASSERT_TRUE(fEm && f17 && fZero);
+    TEXTMETRICW tmEm{}, tm17{}, tmZero{};
+    SelectObject(dc, fEm);
+    GetTextMetricsW(dc, &tmEm);
+    int wEm = Width(u"Hello world");
+    SelectObject(dc, f17);
+    GetTextMetricsW(dc, &tm17);
+    int w17 = Width(u"Hello world");
+    SelectObject(dc, fZero);
+    GetTextMetricsW(dc, &tmZero);
+    // An em of 14 pixels is the size whose cell is 17.
+    EXPECT_EQ(tmEm.tmHeight, 17);
+    EXPECT_EQ(wEm, w17);
+    EXPECT_EQ(tmZero.tmHeight, 17);
+    EXPECT_EQ(tm17.tmInternalLeading, 3);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    for (HFONT f : {fEm, f17, fZero})
+        EXPECT_TRUE(DeleteObject(f));
+}
+
+TEST_F(GdiFont, EveryFaceIsTheSansAndHeavyWeightsAreBold) {
+    const std::u16string text = u"Measure this text";
+    auto widthWith = [&](LONG weight, const char16_t* face) {
+        LOGFONTW lf = Logfont(17, weight, face);
+        HFONT f = CreateFontIndirectW(&lf);
+        EXPECT_NE(f, nullptr);
+        HGDIOBJ old = SelectObject(dc, f);
+        int w = Width(text);
+        SelectObject(dc, old);
+        DeleteObject(f);
+        return w;
+    };
+    const int nina = widthWith(FW_NORMAL, u"Nina");
+    EXPECT_EQ(widthWith(FW_NORMAL, u"No Such Face"), nina);
+    EXPECT_EQ(widthWith(FW_NORMAL, u""), nina);
+    EXPECT_EQ(widthWith(FW_DONTCARE, u"Nina"), nina);
+    EXPECT_EQ(widthWith(599, u"Nina"), nina);
+    const int bold = widthWith(FW_SEMIBOLD, u"Nina");
+    EXPECT_GT(bold, nina);
+    EXPECT_EQ(widthWith(FW_BOLD, u"Nina"), bold);
+    EXPECT_EQ(widthWith(FW_HEAVY, u"Tahoma"), bold);
+}
+
+TEST_F(GdiFont, GetObjectGivesBackTheLogfont) {
+    LOGFONTW lf = Logfont(15, FW_BOLD);
+    HFONT f = CreateFontIndirectW(&lf);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(GetObjectW(f, 0, nullptr), static_cast<int>(sizeof(LOGFONTW)));
+    LOGFONTW back{};
+    EXPECT_EQ(GetObjectW(f, sizeof back, &back), static_cast<int>(sizeof back));
+    EXPECT_EQ(back.lfHeight, 15);
+    EXPECT_EQ(back.lfWeight, FW_BOLD);
+    EXPECT_EQ(std::u16string(back.lfFaceName), u"Nina");
+    EXPECT_EQ(GetObjectType(f), static_cast<DWORD>(OBJ_FONT));
+    SelectObject(dc, f);
+    WCHAR face[LF_FACESIZE];
+    EXPECT_EQ(GetTextFaceW(dc, LF_FACESIZE, face), 5);
+    EXPECT_EQ(std::u16string(face), u"Nina");
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+}
+
+TEST_F(GdiFont, ImpossibleHeightsAndNullFail) {
+    EXPECT_EQ(CreateFontIndirectW(nullptr), nullptr);
+    for (LONG height : {LONG{100000}, LONG{-100000}, LONG{INT32_MIN}}) {
+        LOGFONTW lf = Logfont(height);
+        EXPECT_EQ(CreateFontIndirectW(&lf), nullptr) << height;
+    }
+}
+
+} // namespace

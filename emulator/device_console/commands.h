@@ -1,0 +1,24 @@
+// The console's commands. Each checks its words first and touches the device only
+// when they are right; an error is one line in `error`.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "handset/message_store.h"
+
+// Opens the device's store when a command is ready to use it.
+using StoreOpener = std::function<std::unique_ptr<handset::mapi::MessageStore>(std::string*)>;
+
+// Exit statuses.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+
+int SmsCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
+               std::string* error);
+int StoreCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
+                 std::string* error);

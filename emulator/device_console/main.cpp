@@ -1,0 +1,90 @@
+// vantorel-device: the device console. It works on a device root directly.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "handset/device_root.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    R"(usage: vantorel-device [--device DIR] [--demo] COMMAND ...
+
+Works on a handset's device root: the default one (the same as vantorel's) or DIR.
+A new default device is filled with the demonstration handset; a new DIR only with --demo.
+
+  sms receive --from ADDRESS [--name NAME] [--at ISO8601-UTC] TEXT
+                               an incoming SMS into the Inbox, unread
+  sms import FILE.jsonl        one message a line, all lines or none:
+                               {"folder": "inbox"|"drafts"|"outbox"|"sent"|"deleted",
+                                "subject", "flags", "sender", "delivery_time",
+                                "modification_time", "recipients": [{"name", "address"}]}
+  sms list [--folder F] [--json]
+                               the messages of a folder (default inbox), newest first
+  store add-store NAME [--before-sms]
+                               another message store, last or just before "SMS"
+
+Errors are one line on stderr; the status is 1 when a command fails, 2 for bad usage.
+)";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::optional<std::filesystem::path> device;
+    bool demo = false;
+    size_t i = 0;
+    for (; i < words.size() && words[i].compare(0, 2, "--") == 0; ++i) {
+        if (words[i] == "--help") {
+            std::cout << kUsage;
+            return kDone;
+        }
+        if (words[i] == "--demo") {
+            demo = true;
+        } else if (words[i] == "--device" && i + 1 < words.size()) {
+            device = words[++i];
+        } else {
+            std::cerr << "vantorel-device: "
+                      << (words[i] == "--device" ? "--device needs a directory"
+                                                 : "unknown option " + words[i])
+                      << " (see --help)\n";
+            return kBadUsage;
+        }
+    }
+    if (i == words.size()) {
+        std::cerr << "vantorel-device: no command given (see --help)\n";
+        return kBadUsage;
+    }
+    std::string command = words[i];
+    std::vector<std::string> rest(words.begin() + static_cast<long>(i) + 1, words.end());
+
+    // The default device gets the demonstration handset when it is made.
+    std::filesystem::path root = device ? *device : handset::device::DefaultRoot();
+    bool populate = demo || !device;
+    StoreOpener open = [&](std::string* error) {
+        std::error_code ec;
+        std::filesystem::create_directories(root, ec);
+        if (ec) {
+            *error = "cannot make the device " + root.string() + ": " + ec.message();
+            return std::unique_ptr<handset::mapi::MessageStore>();
+        }
+        handset::device::SetRoot(root);
+        return handset::mapi::OpenDeviceStore(root, populate, error);
+    };
+
+    std::string error;
+    int status;
+    if (command == "sms") {
+        status = SmsCommand(rest, open, std::cout, &error);
+    } else if (command == "store") {
+        status = StoreCommand(rest, open, std::cout, &error);
+    } else {
+        error = "unknown command " + command + " (sms, store; see --help)";
+        status = kBadUsage;
+    }
+    if (status != kDone) {
+        std::cerr << "vantorel-device: " << error << "\n";
+    }
+    return status;
+}

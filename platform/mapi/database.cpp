@@ -1,0 +1,292 @@
+#include "database.h"
+
+#include <cemapi.h>
+#include <sqlite3.h>
+
+#include <map>
+
+#include "schema.h"
+
+namespace handset::mapi {
+namespace {
+
+// A writer elsewhere (the device console) holds the lock only briefly; a store locked
+// for longer than this is reported as busy rather than hanging the handset.
+constexpr int kBusyTimeoutMs = 250;
+
+// Listed messages kept at most; a folder read opens them right after listing them.
+constexpr size_t kMaxListed = 1024;
+
+struct Pool {
+    std::mutex lock;
+    std::map<std::filesystem::path, std::shared_ptr<Database>> open;
+};
+
+Pool& ThePool() {
+    static Pool pool;
+    return pool;
+}
+
+} // namespace
+
+// ---- Statement ----------------------------------------------------------------------
+
+Statement::Statement(Statement&& other) noexcept
+    : owner_(other.owner_), sql_(other.sql_), stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        GiveBack();
+        owner_ = other.owner_;
+        sql_ = other.sql_;
+        stmt_ = other.stmt_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    GiveBack();
+}
+
+void Statement::GiveBack() {
+    if (stmt_ != nullptr) {
+        owner_->GiveBack(sql_, stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+void Statement::Bind(int index, int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+}
+
+void Statement::Bind(int index, std::u16string_view text) {
+    sqlite3_bind_text16(stmt_, index, text.data(), static_cast<int>(text.size() * 2),
+                        SQLITE_TRANSIENT);
+}
+
+void Statement::Bind(int index, std::string_view text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void Statement::BindNull(int index) {
+    sqlite3_bind_null(stmt_, index);
+}
+
+int Statement::Step() {
+    return sqlite3_step(stmt_);
+}
+
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+int64_t Statement::Int64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::u16string Statement::Text16(int column) const {
+    auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
+    if (text == nullptr) {
+        return {};
+    }
+    return std::u16string(text, static_cast<size_t>(sqlite3_column_bytes16(stmt_, column)) / 2);
+}
+
+std::string Statement::Text(int column) const {
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (text == nullptr) {
+        return {};
+    }
+    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::optional<int64_t> Statement::OptionalInt64(int column) const {
+    if (IsNull(column)) {
+        return std::nullopt;
+    }
+    return Int64(column);
+}
+
+std::optional<std::u16string> Statement::OptionalText16(int column) const {
+    if (IsNull(column)) {
+        return std::nullopt;
+    }
+    return Text16(column);
+}
+
+std::optional<std::string> Statement::OptionalText(int column) const {
+    if (IsNull(column)) {
+        return std::nullopt;
+    }
+    return Text(column);
+}
+
+// ---- Database -----------------------------------------------------------------------
+
+std::shared_ptr<Database> Database::Open(const std::filesystem::path& file, HRESULT* result,
+                                         std::string* error, bool* created) {
+    Pool& pool = ThePool();
+    std::lock_guard guard(pool.lock);
+    if (created != nullptr) {
+        *created = false;
+    }
+    // Keyed by the path as given: no file system call on the way to a session. Two
+    // spellings of one file get two connections, which SQLite keeps consistent.
+    std::filesystem::path key = file.lexically_normal();
+    if (auto it = pool.open.find(key); it != pool.open.end()) {
+        *result = S_OK;
+        return it->second;
+    }
+
+    sqlite3* handle = nullptr;
+    int rc =
+        sqlite3_open_v2(file.c_str(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (handle == nullptr) {
+        *result = MAPI_E_NOT_ENOUGH_MEMORY;
+        *error = "store.db: out of memory";
+        return nullptr;
+    }
+    std::shared_ptr<Database> db(new Database(handle));
+    if (rc != SQLITE_OK) {
+        *result = db->ResultOf(rc);
+        *error = file.string() + ": " + db->LastMessage();
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    *result = EnsureSchema(*db, created);
+    if (FAILED(*result)) {
+        *error = file.string() + ": " + SchemaFailureText(*db, *result);
+        return nullptr;
+    }
+    pool.open.emplace(key, db);
+    return db;
+}
+
+Database::~Database() {
+    for (auto& [sql, statements] : idle_) {
+        for (sqlite3_stmt* stmt : statements) {
+            sqlite3_finalize(stmt);
+        }
+    }
+    sqlite3_close_v2(db_);
+}
+
+Statement Database::Prepare(const char* sql, HRESULT* result) {
+    auto it = idle_.find(sql);
+    if (it != idle_.end() && !it->second.empty()) {
+        sqlite3_stmt* stmt = it->second.back();
+        it->second.pop_back();
+        *result = S_OK;
+        return Statement(this, sql, stmt);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        *result = ResultOf(rc);
+        return Statement();
+    }
+    *result = S_OK;
+    return Statement(this, sql, stmt);
+}
+
+void Database::GiveBack(const char* sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    idle_[sql].push_back(stmt);
+}
+
+HRESULT Database::Execute(const char* sql) {
+    HRESULT hr;
+    Statement statement = Prepare(sql, &hr);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    int rc = statement.Step();
+    while (rc == SQLITE_ROW) {
+        rc = statement.Step();
+    }
+    return rc == SQLITE_DONE ? S_OK : ResultOf(rc);
+}
+
+HRESULT Database::ResultOf(int sqliteCode) const {
+    switch (sqliteCode & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return S_OK;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return MAPI_E_BUSY;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return MAPI_E_CORRUPT_DATA;
+    case SQLITE_NOMEM: return MAPI_E_NOT_ENOUGH_MEMORY;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return MAPI_E_DISK_ERROR;
+    default: return MAPI_E_CALL_FAILED;
+    }
+}
+
+std::string Database::LastMessage() const {
+    return sqlite3_errmsg(db_);
+}
+
+void Database::KeepListed(MessageData message) {
+    if (listed_.size() >= kMaxListed) {
+        listed_.clear();
+    }
+    int64_t id = message.id;
+    listed_.insert_or_assign(id, std::move(message));
+}
+
+std::optional<MessageData> Database::TakeListed(int64_t id) {
+    auto it = listed_.find(id);
+    if (it == listed_.end()) {
+        return std::nullopt;
+    }
+    MessageData message = std::move(it->second);
+    listed_.erase(it);
+    return message;
+}
+
+void Database::ContentsTableClosed() {
+    if (--openContentsTables_ == 0) {
+        listed_.clear();
+    }
+}
+
+// ---- Transaction --------------------------------------------------------------------
+
+Transaction::~Transaction() {
+    if (active_) {
+        sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        db_.ForgetListed();
+    }
+}
+
+HRESULT Transaction::Begin() {
+    if (!sqlite3_get_autocommit(db_.Handle())) {
+        return S_OK; // joins the transaction already open
+    }
+    HRESULT hr = db_.Execute("BEGIN IMMEDIATE");
+    active_ = SUCCEEDED(hr);
+    return hr;
+}
+
+HRESULT Transaction::Commit() {
+    if (!active_) {
+        return S_OK;
+    }
+    HRESULT hr = db_.Execute("COMMIT");
+    if (SUCCEEDED(hr)) {
+        active_ = false;
+    }
+    return hr;
+}
+
+} // namespace handset::mapi

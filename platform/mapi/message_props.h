@@ -1,0 +1,16 @@
+// A message's properties as GetProps and the contents table give them.
+#pragma once
+
+#include <vector>
+
+#include "message_data.h"
+#include "props.h"
+
+namespace handset::mapi {
+
+// False when the message lacks the property.
+bool WriteMessageProperty(const MessageData& message, int64_t storeId, ULONG tag,
+                          PropWriter& writer, SPropValue& value);
+std::vector<ULONG> MessagePropertyTags(const MessageData& message);
+
+} // namespace handset::mapi

@@ -1,0 +1,30 @@
+// The messages and recipients tables: reading and writing whole messages.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "database.h"
+#include "message_data.h"
+
+namespace handset::mapi {
+
+// Contents of a folder: columns as ReadMessage expects them, ?1 the folder.
+extern const char* const kListNewestFirst;
+extern const char* const kListOldestFirst;
+extern const char* const kListByCreation;
+
+// Reads the columns of a listing or of LoadMessage into `message`.
+void ReadMessage(const Statement& statement, MessageData* message);
+
+// MAPI_E_NOT_FOUND unless the message lies in a folder of `storeId`.
+HRESULT LoadMessage(Database& db, int64_t id, int64_t storeId, MessageData* message);
+HRESULT LoadRecipients(Database& db, int64_t messageId, std::vector<RecipientData>* recipients);
+HRESULT InsertMessage(Database& db, const MessageData& message,
+                      const std::vector<RecipientData>& recipients, int64_t* id);
+HRESULT DeleteMessage(Database& db, int64_t id);
+// The folder of `kind` (a FolderId tag) in a store.
+HRESULT FindFolder(Database& db, int64_t storeId, ULONG kind, int64_t* folderId);
+
+} // namespace handset::mapi

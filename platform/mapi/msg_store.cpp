@@ -1,0 +1,187 @@
+// IMsgStore: a store's properties (its name, where its folders are) and opening
+// its folders and messages.
+#include <sqlite3.h>
+
+#include "entry_id.h"
+#include "fault.h"
+#include "message_rows.h"
+#include "object.h"
+#include "objects.h"
+#include "props.h"
+
+namespace handset::mapi {
+
+std::optional<int64_t> StoreContext::FolderOfKind(ULONG tag) const {
+    for (const auto& [kind, id] : folders) {
+        if (kind == tag) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ULONG> StoreContext::KindOfFolder(int64_t folderId) const {
+    for (const auto& [kind, id] : folders) {
+        if (id == folderId) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+HRESULT LoadStoreContext(const std::shared_ptr<Database>& db, int64_t storeId,
+                         std::shared_ptr<StoreContext>* context) {
+    HRESULT hr;
+    Statement statement = db->Prepare("SELECT s.display_name, f.kind, f.id"
+                                      " FROM stores s LEFT JOIN folders f ON f.store_id = s.id"
+                                      " WHERE s.id = ?1",
+                                      &hr);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    statement.Bind(1, storeId);
+    auto loaded = std::make_shared<StoreContext>();
+    loaded->db = db;
+    loaded->storeId = storeId;
+    bool found = false;
+    int rc;
+    while ((rc = statement.Step()) == SQLITE_ROW) {
+        found = true;
+        loaded->displayName = statement.Text16(0);
+        if (!statement.IsNull(1)) {
+            loaded->folders.emplace_back(static_cast<ULONG>(statement.Int64(1)),
+                                         statement.Int64(2));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        return db->ResultOf(rc);
+    }
+    if (!found) {
+        return MAPI_E_NOT_FOUND;
+    }
+    *context = std::move(loaded);
+    return S_OK;
+}
+
+HRESULT OpenStoreEntry(const std::shared_ptr<StoreContext>& context, ULONG entryIdSize,
+                       LPENTRYID entryId, LPCIID iid, ULONG flags, ULONG* objectType,
+                       LPUNKNOWN* object) {
+    if (object == nullptr) {
+        return MAPI_E_INVALID_PARAMETER;
+    }
+    *object = nullptr;
+    if ((flags & ~(MAPI_MODIFY | MAPI_BEST_ACCESS)) != 0) {
+        return MAPI_E_UNKNOWN_FLAGS;
+    }
+    auto id = DecodeEntryId(entryIdSize, reinterpret_cast<const BYTE*>(entryId));
+    if (!id || id->storeId != context->storeId || id->objectType == MAPI_STORE) {
+        return MAPI_E_INVALID_ENTRYID;
+    }
+    bool writable = (flags & (MAPI_MODIFY | MAPI_BEST_ACCESS)) != 0;
+    IUnknown* opened;
+    if (id->objectType == MAPI_FOLDER) {
+        std::optional<ULONG> kind = context->KindOfFolder(id->objectId);
+        if (!kind) {
+            return MAPI_E_NOT_FOUND;
+        }
+        opened = NewFolder(context, id->objectId, *kind);
+    } else {
+        Database& db = *context->db;
+        std::lock_guard guard(db.Mutex());
+        MessageData message;
+        std::optional<MessageData> listed = db.TakeListed(id->objectId);
+        if (listed && context->KindOfFolder(listed->folderId)) {
+            message = std::move(*listed);
+        } else if (HRESULT hr = LoadMessage(db, id->objectId, context->storeId, &message);
+                   FAILED(hr)) {
+            return hr;
+        }
+        opened = NewMessage(context, std::move(message), writable);
+    }
+    if (!Answers(opened, iid)) {
+        opened->Release();
+        return MAPI_E_INTERFACE_NOT_SUPPORTED;
+    }
+    if (objectType != nullptr) {
+        *objectType = id->objectType;
+    }
+    *object = opened;
+    return S_OK;
+}
+
+namespace {
+
+class MsgStore final : public Object<IMsgStore>, private PropertySource {
+  public:
+    explicit MsgStore(std::shared_ptr<StoreContext> context) : context_(std::move(context)) {}
+
+    HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
+                     LPSPropValue* props) override {
+        if (HRESULT fault = FaultResult("IMsgStore::GetProps"); FAILED(fault)) {
+            return fault;
+        }
+        return GetPropsOf(*this, tags, flags, count, props);
+    }
+
+    HRESULT SetProps(ULONG, LPSPropValue, LPSPropProblemArray* problems) override {
+        if (problems != nullptr) {
+            *problems = nullptr;
+        }
+        return MAPI_E_NO_ACCESS;
+    }
+
+    HRESULT OpenEntry(ULONG entryIdSize, LPENTRYID entryId, LPCIID iid, ULONG flags,
+                      ULONG* objectType, LPUNKNOWN* object) override {
+        if (object != nullptr) {
+            *object = nullptr;
+        }
+        if (HRESULT fault = FaultResult("IMsgStore::OpenEntry"); FAILED(fault)) {
+            return fault;
+        }
+        return OpenStoreEntry(context_, entryIdSize, entryId, iid, flags, objectType, object);
+    }
+
+  protected:
+    std::span<const IID* const> Interfaces() const override {
+        static constexpr const IID* kInterfaces[] = {&IID_IMAPIProp, &IID_IMsgStore};
+        return kInterfaces;
+    }
+
+  private:
+    bool WriteProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
+        switch (tag) {
+        case PR_DISPLAY_NAME: writer.String(value, tag, context_->displayName); return true;
+        case PR_OBJECT_TYPE: writer.Long(value, tag, MAPI_STORE); return true;
+        case PR_ENTRYID: {
+            auto id = EncodeEntryId({MAPI_STORE, context_->storeId, context_->storeId});
+            writer.Binary(value, tag, id.data(), id.size());
+            return true;
+        }
+        default: break;
+        }
+        if (std::optional<int64_t> folder = context_->FolderOfKind(tag)) {
+            auto id = EncodeEntryId({MAPI_FOLDER, context_->storeId, *folder});
+            writer.Binary(value, tag, id.data(), id.size());
+            return true;
+        }
+        return false;
+    }
+
+    std::vector<ULONG> PropertyTags() const override {
+        std::vector<ULONG> tags = {PR_ENTRYID, PR_DISPLAY_NAME, PR_OBJECT_TYPE};
+        for (const auto& [kind, id] : context_->folders) {
+            tags.push_back(kind);
+        }
+        return tags;
+    }
+
+    std::shared_ptr<StoreContext> context_;
+};
+
+} // namespace
+
+IMsgStore* NewMsgStore(std::shared_ptr<StoreContext> context) {
+    return new MsgStore(std::move(context));
+}
+
+} // namespace handset::mapi

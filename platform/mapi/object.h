@@ -1,0 +1,81 @@
+// The base of every messaging object: reference counting and the live count that
+// tests use to see that every interface handed out was released.
+#pragma once
+
+#include <cemapi.h>
+
+#include <atomic>
+#include <cstddef>
+#include <span>
+
+namespace handset::mapi {
+
+size_t LiveObjectCount();
+void ObjectCreated();
+void ObjectDestroyed();
+
+template <typename Interface> class Object : public Interface {
+  public:
+    Object() { ObjectCreated(); }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() { ObjectDestroyed(); }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        if (!Supports(iid)) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<Interface*>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+    ULONG Release() override {
+        ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    // Whether QueryInterface answers `iid` (IUnknown always).
+    bool Supports(REFIID iid) const {
+        if (IsEqualIID(iid, IID_IUnknown)) {
+            return true;
+        }
+        for (const IID* supported : Interfaces()) {
+            if (IsEqualIID(iid, *supported)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  protected:
+    // The interfaces besides IUnknown that the object answers.
+    virtual std::span<const IID* const> Interfaces() const = 0;
+
+  private:
+    std::atomic<ULONG> refs_{1};
+};
+
+// Whether `object` answers `iid` (a null iid asks for nothing in particular).
+inline bool Answers(IUnknown* object, LPCIID iid) {
+    if (iid == nullptr) {
+        return true;
+    }
+    void* answered = nullptr;
+    if (FAILED(object->QueryInterface(*iid, &answered))) {
+        return false;
+    }
+    static_cast<IUnknown*>(answered)->Release();
+    return true;
+}
+
+} // namespace handset::mapi

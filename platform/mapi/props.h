@@ -1,0 +1,54 @@
+// Property values handed to callers: an SPropValue array in one MAPI buffer, with
+// its strings and byte strings allocated on that buffer.
+#pragma once
+
+#include <cemapi.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace handset::mapi {
+
+class PropWriter {
+  public:
+    explicit PropWriter(void* parent) : parent_(parent) {}
+
+    void String(SPropValue& value, ULONG tag, std::u16string_view text);
+    void Binary(SPropValue& value, ULONG tag, const BYTE* bytes, size_t size);
+    void Long(SPropValue& value, ULONG tag, LONG number);
+    void Time(SPropValue& value, ULONG tag, uint64_t ticks);
+    // A property the object lacks: its id with PT_ERROR.
+    void Missing(SPropValue& value, ULONG tag);
+
+    // False once an allocation has failed.
+    bool ok() const { return ok_; }
+
+  private:
+    void* parent_;
+    bool ok_ = true;
+};
+
+// An object's properties as GetProps and table rows read them.
+class PropertySource {
+  public:
+    // Writes property `tag` into `value`; false when the object lacks it.
+    virtual bool WriteProperty(ULONG tag, PropWriter& writer, SPropValue& value) const = 0;
+    // What GetProps answers when no tags are given.
+    virtual std::vector<ULONG> PropertyTags() const = 0;
+
+  protected:
+    ~PropertySource() = default;
+};
+
+// GetProps for any object: S_OK, or MAPI_W_ERRORS_RETURNED when a value is missing.
+HRESULT GetPropsOf(const PropertySource& source, LPSPropTagArray tags, ULONG flags, ULONG* count,
+                   LPSPropValue* props);
+
+// One row of a table: its values in `columns` order, in a buffer of their own.
+HRESULT BuildRow(const PropertySource& source, const std::vector<ULONG>& columns, SRow* row);
+
+// The tags of an SPropTagArray, or an error when it is malformed.
+HRESULT TagsOf(LPSPropTagArray tags, std::vector<ULONG>* out);
+
+} // namespace handset::mapi

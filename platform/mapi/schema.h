@@ -1,0 +1,35 @@
+// The store's tables, made on first use and checked on every open.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace handset::mapi {
+
+class Database;
+
+inline constexpr int kSchemaVersion = 1;
+
+// The five folders every store has, by the store property that names each one, in
+// the order of handset::mapi::Folder.
+struct FolderKind {
+    ULONG tag;
+    const char16_t* displayName;
+    const char* key; // as the device console names it
+};
+inline constexpr FolderKind kFolderKinds[] = {
+    {0x81060102u, u"Inbox", "inbox"},           {0x81040102u, u"Drafts", "drafts"},
+    {0x35E20102u, u"Outbox", "outbox"},         {0x35E40102u, u"Sent Items", "sent"},
+    {0x35E30102u, u"Deleted Items", "deleted"},
+};
+
+// Sets up the connection (WAL journal) and makes or checks the tables.
+HRESULT EnsureSchema(Database& db, bool* created);
+// A one-line explanation of a failed EnsureSchema.
+std::string SchemaFailureText(Database& db, HRESULT result);
+
+// Adds a store with its five folders at `position` (existing stores from there move down).
+HRESULT InsertStore(Database& db, std::u16string_view name, int64_t position, int64_t* storeId);
+
+} // namespace handset::mapi

@@ -1,0 +1,3 @@
+#include "store/message_table.h"
+
+MessageRecord* CurrentRecord = NULL;

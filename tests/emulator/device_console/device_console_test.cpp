@@ -1,0 +1,212 @@
+// vantorel-device run as a person runs it: its output, errors and exit statuses.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ConsoleRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DeviceConsole : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scratch = fs::temp_directory_path() /
+                  ("vantorel-console-" + std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        device = scratch / "device";
+    }
+    void TearDown() override { fs::remove_all(scratch); }
+
+    // Runs the console with `words`; the default device lies under scratch/xdg.
+    ConsoleRun Console(const std::vector<std::string>& words) {
+        std::string command = "XDG_DATA_HOME=" + Quoted((scratch / "xdg").string()) + " " +
+                              Quoted(VT_BINARY_DIR "/emulator/device_console/vantorel-device");
+        for (const std::string& word : words) {
+            command += " " + Quoted(word);
+        }
+        command +=
+            " >" + Quoted((scratch / "out").string()) + " 2>" + Quoted((scratch / "err").string());
+        int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(scratch / "out"),
+                ReadAll(scratch / "err")};
+    }
+
+    // The console on this test's own device.
+    ConsoleRun OnDevice(std::vector<std::string> words) {
+        words.insert(words.begin(), {"--device", device.string()});
+        return Console(words);
+    }
+
+    fs::path WriteFile(const std::string& name, const std::string& text) {
+        std::ofstream(scratch / name) << text;
+        return scratch / name;
+    }
+
+    fs::path scratch;
+    fs::path device;
+};
+
+size_t Lines(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+TEST_F(DeviceConsole, ReceivedMessagesShowInTheListNewestFirst) {
+    ASSERT_EQ(OnDevice({"sms", "receive", "--from", "+15550142", "--name", "Anna Keller", "--at",
+                        "2024-03-05T10:00:00Z", "See you at 8"})
+                  .status,
+              0);
+    ASSERT_EQ(OnDevice({"sms", "receive", "--from", "+15550124", "--at", "2024-03-06T09:30:00Z",
+                        "--", "--not an option"})
+                  .status,
+              0);
+    ConsoleRun list = OnDevice({"sms", "list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out,
+              "2024-03-06T09:30:00Z  unread  +15550124  --not an option\n"
+              "2024-03-05T10:00:00Z  unread  \"Anna Keller\" <+15550142>  See you at 8\n");
+    EXPECT_EQ(list.err, "");
+}
+
+TEST_F(DeviceConsole, ImportedMessagesListAsTheLinesTheyCameFrom) {
+    std::string lines =
+        "{\"folder\":\"drafts\",\"subject\":\"Dinner?\",\"flags\":41,"
+        "\"modification_time\":\"2024-03-05T21:05:00Z\",\"recipients\":"
+        "[{\"name\":\"Anna\",\"address\":\"+15550142\"},{\"address\":\"+15550124\"}]}\n"
+        "{\"folder\":\"drafts\",\"subject\":\"Two\\r\\nlines\"}\n";
+    ASSERT_EQ(OnDevice({"sms", "import", WriteFile("in.jsonl", lines).string()}).status, 0);
+    ConsoleRun json = OnDevice({"sms", "list", "--folder", "drafts", "--json"});
+    EXPECT_EQ(json.status, 0);
+    // Both lack a delivery time; the one stored last comes first.
+    EXPECT_EQ(json.out, "{\"folder\":\"drafts\",\"subject\":\"Two\\r\\nlines\"}\n" +
+                            lines.substr(0, lines.find('\n') + 1));
+    ConsoleRun text = OnDevice({"sms", "list", "--folder", "drafts"});
+    EXPECT_EQ(text.out, "-  read    (no sender)  Two\\nlines\n"
+                        "2024-03-05T21:05:00Z  read    to Anna <+15550142>, +15550124  Dinner?\n");
+}
+
+TEST_F(DeviceConsole, ABadImportLineIsNamedAndNothingIsImported) {
+    std::string lines =
+        "{\"folder\":\"inbox\",\"subject\":\"fine\",\"sender\":\"+1\"}\n"
+        "\n"
+        "{\"folder\":\"inbox\",\"subject\":\"bad\",\"delivery_time\":\"5 March\"}\n";
+    ConsoleRun import = OnDevice({"sms", "import", WriteFile("bad.jsonl", lines).string()});
+    EXPECT_EQ(import.status, 1);
+    EXPECT_EQ(Lines(import.err), 1u);
+    EXPECT_NE(import.err.find("line 3: \"delivery_time\" must be an ISO 8601 UTC time"),
+              std::string::npos)
+        << import.err;
+    EXPECT_EQ(OnDevice({"sms", "list"}).out, "");
+}
+
+TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, 2, "no command given"},
+        {{"sms"}, 2, "sms needs a command"},
+        {{"sms", "send"}, 2, "unknown sms command send"},
+        {{"sms", "receive", "hello"}, 2, "needs --from ADDRESS"},
+        {{"sms", "receive", "--from", "+1"}, 2, "the message text as one argument"},
+        {{"sms", "receive", "--from", "+1", "a", "b"}, 2, "the message text as one argument"},
+        {{"sms", "receive", "--from", "+1", "--at", "noon", "hi"}, 2, "--at must be"},
+        {{"sms", "receive", "--from"}, 2, "--from needs a value"},
+        {{"sms", "list", "--folder", "spam"}, 2, "--folder must be one of"},
+        {{"sms", "list", "--colour"}, 2, "unknown option --colour"},
+        {{"sms", "import"}, 2, "one file of JSON Lines"},
+        {{"sms", "import", "/nonexistent/messages.jsonl"}, 1, "cannot read"},
+        {{"store", "add-store"}, 2, "NAME"},
+        {{"store", "remove"}, 2, "unknown store command remove"},
+        {{"sim", "insert"}, 2, "unknown command sim"},
+        {{"--wat", "sms", "list"}, 2, "unknown option --wat"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"--device", device.string()};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        ConsoleRun run = Console(words);
+        std::string shown;
+        for (const std::string& word : c.words) {
+            shown += word + " ";
+        }
+        EXPECT_EQ(run.status, c.status) << shown;
+        EXPECT_EQ(Lines(run.err), 1u) << shown << run.err;
+        EXPECT_EQ(run.err.rfind("vantorel-device: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << shown << run.err;
+        EXPECT_FALSE(fs::exists(device)) << shown;
+    }
+}
+
+TEST_F(DeviceConsole, AddStorePutsTheNewStoreLastOrBeforeSms) {
+    ASSERT_EQ(OnDevice({"store", "add-store", "Archive"}).status, 0);
+    ASSERT_EQ(OnDevice({"store", "add-store", "Work", "--before-sms"}).status, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((device / "store.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT display_name FROM stores ORDER BY position", -1, &stmt,
+                                 nullptr),
+              SQLITE_OK);
+    std::vector<std::string> names;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_EQ(names, (std::vector<std::string>{"Mail", "Work", "SMS", "Archive"}));
+}
+
+TEST_F(DeviceConsole, OnlyTheDefaultDeviceOrDemoAskedForGetsTheDemonstration) {
+    ConsoleRun defaultDevice = Console({"sms", "list"});
+    EXPECT_EQ(defaultDevice.status, 0);
+    EXPECT_GE(Lines(defaultDevice.out), 5u);
+    EXPECT_TRUE(fs::exists(scratch / "xdg" / "vantorel" / "device" / "store.db"));
+    // Only when the device is made: a second run adds nothing.
+    EXPECT_EQ(Console({"sms", "list"}).out, defaultDevice.out);
+
+    EXPECT_EQ(OnDevice({"sms", "list"}).out, "");
+    device = scratch / "demo";
+    EXPECT_EQ(Console({"--device", device.string(), "--demo", "sms", "list"}).out.empty(), false);
+}
+
+TEST_F(DeviceConsole, HelpShowsEveryCommand) {
+    ConsoleRun help = Console({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* command :
+         {"sms receive", "sms import", "sms list", "store add-store", "--device DIR", "--demo"}) {
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
+}
+
+} // namespace

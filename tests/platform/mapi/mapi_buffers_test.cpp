@@ -1,0 +1,62 @@
+// MAPI buffers: blocks allocated "more" go with their parent; row sets go whole.
+#include <cemapi.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "mapi_test_device.h"
+
+using handset::mapi::LiveBuffers;
+
+TEST(MapiBuffers, MoreBlocksAreFreedWithTheirParent) {
+    LPVOID root = nullptr;
+    ASSERT_EQ(MAPIAllocateBuffer(64, &root), S_OK);
+    LPVOID more = nullptr;
+    ASSERT_EQ(MAPIAllocateMore(32, root, &more), S_OK);
+    LPVOID evenMore = nullptr;
+    ASSERT_EQ(MAPIAllocateMore(16, more, &evenMore), S_OK); // on a block of the same root
+    EXPECT_EQ(LiveBuffers(), 1u);
+    std::memset(more, 0xAB, 32);
+    std::memset(evenMore, 0xCD, 16);
+    EXPECT_EQ(MAPIFreeBuffer(root), static_cast<ULONG>(S_OK));
+    EXPECT_EQ(LiveBuffers(), 0u);
+}
+
+TEST(MapiBuffers, BuffersAreZeroFilledAndNullIsAccepted) {
+    BYTE* block = nullptr;
+    ASSERT_EQ(MAPIAllocateBuffer(100, reinterpret_cast<LPVOID*>(&block)), S_OK);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(block[i], 0) << i;
+    }
+    MAPIFreeBuffer(block);
+    EXPECT_EQ(MAPIFreeBuffer(nullptr), static_cast<ULONG>(S_OK));
+    EXPECT_EQ(LiveBuffers(), 0u);
+}
+
+TEST(MapiBuffers, FreeProwsFreesEveryRowAndTheSet) {
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(MAPIAllocateBuffer(CbNewSRowSet(2), reinterpret_cast<LPVOID*>(&rows)), S_OK);
+    rows->cRows = 2;
+    for (ULONG i = 0; i < 2; ++i) {
+        ASSERT_EQ(MAPIAllocateBuffer(sizeof(SPropValue),
+                                     reinterpret_cast<LPVOID*>(&rows->aRow[i].lpProps)),
+                  S_OK);
+        rows->aRow[i].cValues = 1;
+    }
+    EXPECT_EQ(LiveBuffers(), 3u);
+    FreeProws(rows);
+    EXPECT_EQ(LiveBuffers(), 0u);
+    FreeProws(nullptr);
+}
+
+TEST(MapiBuffers, AllocationFailsByFaultInjectionForOneSize) {
+    handset::faults::Clear();
+    handset::faults::Add({"MAPIAllocateBuffer@48", 0, 0});
+    LPVOID block = reinterpret_cast<LPVOID>(1);
+    EXPECT_EQ(MAPIAllocateBuffer(48, &block), MAPI_E_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(block, nullptr);
+    ASSERT_EQ(MAPIAllocateBuffer(40, &block), S_OK);
+    MAPIFreeBuffer(block);
+    EXPECT_EQ(LiveBuffers(), 0u);
+    handset::faults::Clear();
+}

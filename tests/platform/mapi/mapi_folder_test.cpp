@@ -1,0 +1,189 @@
+// Contents tables, messages and their recipient tables.
+#include <cemapi.h>
+#include <gtest/gtest.h>
+
+#include "mapi_open_store.h"
+#include "mapi_test_device.h"
+
+using handset::mapi::Folder;
+using handset::mapi::LiveBuffers;
+using handset::mapi::LiveInterfaces;
+using handset::mapi::StoredMessage;
+
+namespace {
+
+class MapiFolder : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        EXPECT_EQ(LiveInterfaces(), 0u);
+        EXPECT_EQ(LiveBuffers(), 0u);
+    }
+    TestDevice device;
+};
+
+TEST_F(MapiFolder, ContentsSortByDeliveryTimeBothWays) {
+    device.Deliver(Folder::Inbox, Sms("middle", "+1", Ticks("2024-03-05T10:00:00Z")));
+    device.Deliver(Folder::Inbox, Sms("newest", "+1", Ticks("2024-03-06T10:00:00Z")));
+    device.Deliver(Folder::Inbox, Sms("oldest", "+1", Ticks("2024-03-04T10:00:00Z")));
+    device.Deliver(Folder::Drafts, Sms("elsewhere", "+1", Ticks("2024-03-07T10:00:00Z")));
+    StoredMessage undated;
+    undated.subject = "undated";
+    device.Deliver(Folder::Inbox, undated);
+
+    OpenSmsFolder inbox(PR_CE_IPM_INBOX_ENTRYID);
+    auto subjects = [&inbox](ULONG order) {
+        std::vector<std::u16string> texts;
+        for (auto& id : inbox.EntryIds(order)) {
+            IMessage* message = inbox.Open(id);
+            texts.push_back(TextOf(message, PR_SUBJECT));
+            message->Release();
+        }
+        return texts;
+    };
+    EXPECT_EQ(subjects(TABLE_SORT_DESCEND),
+              (std::vector<std::u16string>{u"newest", u"middle", u"oldest", u"undated"}));
+    EXPECT_EQ(subjects(TABLE_SORT_ASCEND),
+              (std::vector<std::u16string>{u"undated", u"oldest", u"middle", u"newest"}));
+}
+
+TEST_F(MapiFolder, AMessageGivesItsPropertiesAndMissingOnesAsErrors) {
+    StoredMessage draft;
+    draft.subject = "see you";
+    draft.modificationTime = Ticks("2024-03-05T10:00:00Z");
+    draft.recipients = {{std::string("Anna"), "+15550142"}, {std::nullopt, "+15550124"}};
+    device.Deliver(Folder::Drafts, draft);
+
+    OpenSmsFolder drafts(PR_CE_IPM_DRAFTS_ENTRYID);
+    auto ids = drafts.EntryIds(TABLE_SORT_DESCEND);
+    ASSERT_EQ(ids.size(), 1u);
+    IMessage* message = drafts.Open(ids[0]);
+
+    SizedSPropTagArray(5, tags) = {5,
+                                   {PR_SUBJECT, PR_MESSAGE_FLAGS, PR_SENDER_EMAIL_ADDRESS,
+                                    PR_LAST_MODIFICATION_TIME, PR_ENTRYID}};
+    ULONG count = 0;
+    LPSPropValue values = nullptr;
+    ASSERT_EQ(
+        message->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), MAPI_UNICODE, &count, &values),
+        MAPI_W_ERRORS_RETURNED);
+    ASSERT_EQ(count, 5u);
+    EXPECT_EQ(std::u16string(values[0].Value.lpszW), u"see you");
+    EXPECT_EQ(values[1].ulPropTag, PROP_TAG(PT_ERROR, PROP_ID(PR_MESSAGE_FLAGS)));
+    EXPECT_EQ(values[2].ulPropTag, PROP_TAG(PT_ERROR, PROP_ID(PR_SENDER_EMAIL_ADDRESS)));
+    EXPECT_EQ(values[3].ulPropTag, PR_LAST_MODIFICATION_TIME);
+    uint64_t ticks = (static_cast<uint64_t>(values[3].Value.ft.dwHighDateTime) << 32) |
+                     values[3].Value.ft.dwLowDateTime;
+    EXPECT_EQ(ticks, Ticks("2024-03-05T10:00:00Z"));
+    ASSERT_EQ(values[4].ulPropTag, PR_ENTRYID);
+    EXPECT_EQ(std::vector<BYTE>(values[4].Value.bin.lpb,
+                                values[4].Value.bin.lpb + values[4].Value.bin.cb),
+              ids[0]);
+    MAPIFreeBuffer(values);
+
+    IMAPITable* recipients = nullptr;
+    ASSERT_EQ(message->GetRecipientTable(0, &recipients), S_OK);
+    std::vector<std::pair<std::u16string, std::u16string>> seen;
+    for (;;) {
+        LPSRowSet rows = nullptr;
+        ASSERT_EQ(recipients->QueryRows(1, 0, &rows), S_OK);
+        if (rows->cRows == 0) {
+            FreeProws(rows);
+            break;
+        }
+        std::u16string name = u"(none)", address;
+        for (ULONG i = 0; i < rows->aRow[0].cValues; ++i) {
+            const SPropValue& value = rows->aRow[0].lpProps[i];
+            if (value.ulPropTag == PR_DISPLAY_NAME) {
+                name = value.Value.lpszW;
+            } else if (value.ulPropTag == PR_EMAIL_ADDRESS) {
+                address = value.Value.lpszW;
+            } else if (value.ulPropTag == PR_ADDRTYPE) {
+                EXPECT_EQ(std::u16string(value.Value.lpszW), u"SMS");
+            } else if (value.ulPropTag == PR_RECIPIENT_TYPE) {
+                EXPECT_EQ(value.Value.l, MAPI_TO);
+            }
+        }
+        seen.emplace_back(name, address);
+        FreeProws(rows);
+    }
+    recipients->Release();
+    EXPECT_EQ(seen, (std::vector<std::pair<std::u16string, std::u16string>>{
+                        {u"Anna", u"+15550142"}, {u"(none)", u"+15550124"}}));
+    message->Release();
+}
+
+TEST_F(MapiFolder, ARowCanHoldSeveralRowsAndTheColumnsChosen) {
+    for (int i = 0; i < 5; ++i) {
+        device.Deliver(Folder::Inbox, Sms("m" + std::to_string(i), "+1", 1000 + i));
+    }
+    OpenSmsFolder inbox(PR_CE_IPM_INBOX_ENTRYID);
+    IMAPITable* contents = nullptr;
+    ASSERT_EQ(inbox.folder->GetContentsTable(0, &contents), S_OK);
+    SizedSPropTagArray(2, columns) = {2, {PR_SUBJECT, PR_MSG_STATUS}};
+    ASSERT_EQ(contents->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(contents->QueryRows(3, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 3u);
+    EXPECT_EQ(std::u16string(rows->aRow[2].lpProps[0].Value.lpszW), u"m2"); // creation order
+    EXPECT_EQ(rows->aRow[2].lpProps[1].Value.l, MSGSTATUS_RECTYPE_SMS);
+    FreeProws(rows);
+    ASSERT_EQ(contents->QueryRows(10, 0, &rows), S_OK);
+    EXPECT_EQ(rows->cRows, 2u);
+    FreeProws(rows);
+    SizedSSortOrderSet(2, twoKeys) = {2, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, 0}, {PR_SUBJECT, 0}}};
+    EXPECT_EQ(contents->SortTable(reinterpret_cast<LPSSortOrderSet>(&twoKeys), 0),
+              MAPI_E_TOO_COMPLEX);
+    contents->Release();
+}
+
+TEST_F(MapiFolder, OpeningAFolderIdOrAMessageOfAnotherStoreIsTold) {
+    device.Deliver(Folder::Inbox, Sms("hello", "+1", 1000));
+    OpenSmsFolder inbox(PR_CE_IPM_INBOX_ENTRYID);
+    auto ids = inbox.EntryIds(TABLE_SORT_DESCEND);
+    ASSERT_EQ(ids.size(), 1u);
+
+    SizedSPropTagArray(1, tags) = {1, {PR_ENTRYID}};
+    ULONG count = 0;
+    LPSPropValue folderId = nullptr;
+    ASSERT_EQ(
+        inbox.folder->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &count, &folderId),
+        S_OK);
+    ULONG type = 0;
+    IUnknown* opened = nullptr;
+    ASSERT_EQ(inbox.store->OpenEntry(folderId->Value.bin.cb,
+                                     reinterpret_cast<LPENTRYID>(folderId->Value.bin.lpb), nullptr,
+                                     0, &type, &opened),
+              S_OK);
+    EXPECT_EQ(type, MAPI_FOLDER);
+    opened->Release();
+    MAPIFreeBuffer(folderId);
+
+    std::vector<BYTE> otherStore = ids[0];
+    otherStore[5] ^= 0x7F; // the store's id
+    EXPECT_EQ(inbox.store->OpenEntry(static_cast<ULONG>(otherStore.size()),
+                                     reinterpret_cast<LPENTRYID>(otherStore.data()), nullptr, 0,
+                                     &type, &opened),
+              MAPI_E_INVALID_ENTRYID);
+    std::vector<BYTE> gone = ids[0];
+    gone[9] ^= 0x40; // the message's id
+    EXPECT_EQ(inbox.store->OpenEntry(static_cast<ULONG>(gone.size()),
+                                     reinterpret_cast<LPENTRYID>(gone.data()), nullptr, 0, &type,
+                                     &opened),
+              MAPI_E_NOT_FOUND);
+    EXPECT_EQ(opened, nullptr);
+}
+
+TEST_F(MapiFolder, AMessageOpenedReadOnlyRefusesChanges) {
+    device.Deliver(Folder::Inbox, Sms("hello", "+1", 1000));
+    OpenSmsFolder inbox(PR_CE_IPM_INBOX_ENTRYID);
+    IMessage* message = inbox.Open(inbox.EntryIds(TABLE_SORT_DESCEND).at(0));
+    SPropValue subject;
+    subject.ulPropTag = PR_SUBJECT;
+    subject.Value.lpszW = const_cast<LPWSTR>(u"changed");
+    EXPECT_EQ(message->SetProps(1, &subject, nullptr), MAPI_E_NO_ACCESS);
+    EXPECT_EQ(message->SubmitMessage(0), MAPI_E_NO_ACCESS);
+    EXPECT_EQ(TextOf(message, PR_SUBJECT), u"hello");
+    message->Release();
+}
+
+} // namespace

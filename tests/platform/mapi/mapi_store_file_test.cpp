@@ -1,0 +1,163 @@
+// store.db itself: made on first use, and a damaged, foreign or locked file is an
+// error result, never a crash.
+#include <cemapi.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "mapi_test_device.h"
+
+using handset::mapi::LiveInterfaces;
+
+namespace {
+
+// Logs on and reads the stores table; the first failure's result, or S_OK.
+HRESULT LogOnAndListStores() {
+    HRESULT hr = MAPIInitialize(nullptr);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    IMAPISession* session = nullptr;
+    hr = MAPILogonEx(0, nullptr, nullptr, MAPI_ALLOW_OTHERS, &session);
+    if (SUCCEEDED(hr)) {
+        IMAPITable* stores = nullptr;
+        hr = session->GetMsgStoresTable(MAPI_UNICODE, &stores);
+        if (SUCCEEDED(hr)) {
+            LPSRowSet rows = nullptr;
+            hr = stores->QueryRows(1, 0, &rows);
+            FreeProws(rows);
+            stores->Release();
+        }
+        session->Release();
+    }
+    MAPIUninitialize();
+    return hr;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string Query(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    std::string result;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
+}
+
+// The steps of the plan SQLite makes for `sql`, joined with "; ".
+std::string QueryPlan(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    std::string plan;
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr) ==
+        SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
+            plan += "; ";
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return plan;
+}
+
+TEST(MapiStoreFile, IsMadeOnFirstLogonWithWalAndAVersion) {
+    TestDevice device;
+    ASSERT_FALSE(std::filesystem::exists(device.StoreFile()));
+    EXPECT_EQ(LogOnAndListStores(), S_OK);
+    EXPECT_EQ(Query(device.StoreFile(), "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(Query(device.StoreFile(), "PRAGMA user_version"), "1");
+    EXPECT_EQ(Query(device.StoreFile(), "SELECT group_concat(display_name, ',') FROM stores"),
+              "Mail,SMS");
+}
+
+TEST(MapiStoreFile, TheFolderListingWalksTheDeliveryIndex) {
+    TestDevice device;
+    device.Store();
+    std::string plan = QueryPlan(device.StoreFile(), "SELECT id FROM messages WHERE folder_id = 1"
+                                                     " ORDER BY delivery_time DESC, id DESC");
+    EXPECT_NE(plan.find("messages_by_folder_delivery"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+TEST(MapiStoreFile, DamagedOrForeignFilesFailTheLogon) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string header = "SQLite format 3";
+    header.push_back('\0');
+    const Case cases[] = {
+        {"text", "these are not the messages you are looking for\n"},
+        {"a database header over garbage", header + std::string(4096, '\x5A')},
+        {"zeros", std::string(8192, '\0') + "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDevice device;
+        WriteFile(device.StoreFile(), c.bytes);
+        HRESULT hr = LogOnAndListStores();
+        EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+        EXPECT_EQ(LiveInterfaces(), 0u);
+    }
+}
+
+TEST(MapiStoreFile, ADatabaseOfSomethingElseIsNotTakenForAStore) {
+    TestDevice device;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(device.StoreFile().c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE recipes(name TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(LogOnAndListStores(), MAPI_E_CORRUPT_DATA);
+    EXPECT_EQ(Query(device.StoreFile(), "SELECT count(*) FROM sqlite_master"), "1");
+}
+
+TEST(MapiStoreFile, AStoreOfANewerVersionIsRefused) {
+    TestDevice device;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(device.StoreFile().c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE stores(id INTEGER PRIMARY KEY); PRAGMA user_version = 2",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::string error;
+    EXPECT_EQ(handset::mapi::MessageStore::Open(device.Root(), &error), nullptr);
+    EXPECT_NE(error.find("another version"), std::string::npos) << error;
+    EXPECT_EQ(LogOnAndListStores(), MAPI_E_VERSION);
+}
+
+TEST(MapiStoreFile, AStoreLockedByAnotherProcessIsBusyNotAHang) {
+    TestDevice device;
+    device.Store();
+    // A copy that no connection of this process has open, held exclusively by another.
+    auto locked = device.Root() / "locked";
+    std::filesystem::create_directory(locked);
+    std::string copy = "VACUUM INTO '" + (locked / "store.db").string() + "'";
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(device.StoreFile().c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, copy.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(locker);
+    ASSERT_EQ(sqlite3_open((locked / "store.db").c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker,
+                           "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;"
+                           " INSERT INTO stores(position, display_name) VALUES(9, 'Locked');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    handset::device::SetRoot(locked);
+    EXPECT_EQ(LogOnAndListStores(), MAPI_E_BUSY);
+    sqlite3_close(locker);
+    EXPECT_EQ(LiveInterfaces(), 0u);
+    EXPECT_EQ(LogOnAndListStores(), S_OK); // the lock gone, the store works again
+}
+
+} // namespace

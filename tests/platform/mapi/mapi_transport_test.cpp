@@ -1,0 +1,101 @@
+// The simulated transport: what a submitted message leaves in the store.
+#include <cemapi.h>
+#include <gtest/gtest.h>
+
+#include "mapi_open_store.h"
+#include "mapi_test_device.h"
+
+using handset::mapi::Folder;
+using handset::mapi::LiveBuffers;
+using handset::mapi::LiveInterfaces;
+
+namespace {
+
+class MapiTransport : public ::testing::Test {
+  protected:
+    void SetUp() override { handset::clock::Set(Ticks("2024-06-01T12:30:00Z")); }
+    void TearDown() override {
+        EXPECT_EQ(LiveInterfaces(), 0u);
+        EXPECT_EQ(LiveBuffers(), 0u);
+    }
+
+    // Creates a message in Drafts with these numbers and text and submits it.
+    HRESULT Send(std::vector<std::u16string> numbers, const char16_t* text) {
+        OpenSmsFolder drafts(PR_CE_IPM_DRAFTS_ENTRYID);
+        IMessage* message = nullptr;
+        EXPECT_EQ(drafts.folder->CreateMessage(nullptr, 0, &message), S_OK);
+        std::vector<SPropValue> blocks(numbers.size() * 3);
+        std::vector<ADRENTRY> entries(numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            SPropValue* block = &blocks[i * 3];
+            block[0].ulPropTag = PR_RECIPIENT_TYPE;
+            block[0].Value.l = MAPI_TO;
+            block[1].ulPropTag = PR_ADDRTYPE;
+            block[1].Value.lpszW = const_cast<LPWSTR>(u"SMS");
+            block[2].ulPropTag = PR_EMAIL_ADDRESS;
+            block[2].Value.lpszW = numbers[i].data();
+            entries[i] = {0, 3, block};
+        }
+        std::vector<BYTE> list(CbNewADRLIST(numbers.size()));
+        auto* adrlist = reinterpret_cast<LPADRLIST>(list.data());
+        adrlist->cEntries = static_cast<ULONG>(numbers.size());
+        std::copy(entries.begin(), entries.end(), adrlist->aEntries);
+        EXPECT_EQ(message->ModifyRecipients(MODRECIP_ADD, adrlist), S_OK);
+        SPropValue props[3];
+        props[0].ulPropTag = PR_SUBJECT;
+        props[0].Value.lpszW = const_cast<LPWSTR>(text);
+        props[1].ulPropTag = PR_MSG_STATUS;
+        props[1].Value.l = MSGSTATUS_RECTYPE_SMS;
+        props[2].ulPropTag = PR_MESSAGE_FLAGS;
+        props[2].Value.l = MSGFLAG_UNSENT | MSGFLAG_FROMME;
+        EXPECT_EQ(message->SetProps(3, props, nullptr), S_OK);
+        HRESULT hr = message->SubmitMessage(0);
+        message->Release();
+        return hr;
+    }
+
+    TestDevice device;
+};
+
+TEST_F(MapiTransport, ASubmittedMessageIsInSentItemsWithItsRecipients) {
+    ASSERT_EQ(Send({u"+15550142", u" +15550124"}, u"On my way"), S_OK);
+    auto sent = device.List(Folder::SentItems);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].subject, "On my way");
+    EXPECT_EQ(sent[0].flags, MSGFLAG_READ | MSGFLAG_FROMME);
+    EXPECT_FALSE(sent[0].sender.has_value());
+    uint64_t now = Ticks("2024-06-01T12:30:00Z");
+    ASSERT_TRUE(sent[0].deliveryTime.has_value());
+    EXPECT_GE(*sent[0].deliveryTime, now);
+    EXPECT_LT(*sent[0].deliveryTime, now + 600'000'000ull); // within a minute of the clock
+    ASSERT_EQ(sent[0].recipients.size(), 2u);
+    EXPECT_EQ(sent[0].recipients[0].address, "+15550142");
+    EXPECT_EQ(sent[0].recipients[1].address, " +15550124");
+    EXPECT_TRUE(device.List(Folder::Drafts).empty());
+    EXPECT_TRUE(device.List(Folder::Inbox).empty());
+}
+
+TEST_F(MapiTransport, AMessageWithoutRecipientsIsRefusedAndNotStored) {
+    EXPECT_EQ(Send({}, u"to nobody"), MAPI_E_NO_RECIPIENTS);
+    EXPECT_TRUE(device.List(Folder::SentItems).empty());
+}
+
+TEST_F(MapiTransport, AMessageToTheOwnNumberIsAlsoReceivedUnread) {
+    ASSERT_EQ(Send({u"+15550142", u"+15550100"}, u"note to self"), S_OK);
+    auto inbox = device.List(Folder::Inbox);
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0].subject, "note to self");
+    EXPECT_EQ(inbox[0].flags, 0);
+    EXPECT_EQ(inbox[0].sender, "+15550100");
+    EXPECT_EQ(device.List(Folder::SentItems).size(), 1u);
+}
+
+TEST_F(MapiTransport, TheOwnNumberIsADeviceSetting) {
+    handset::device::SetSetting("own_number", "+15550177");
+    ASSERT_EQ(Send({u"+15550100"}, u"not me any more"), S_OK);
+    EXPECT_TRUE(device.List(Folder::Inbox).empty());
+    ASSERT_EQ(Send({u"+15550177"}, u"me"), S_OK);
+    EXPECT_EQ(device.List(Folder::Inbox).size(), 1u);
+}
+
+} // namespace

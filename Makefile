@@ -37,5 +37,8 @@ bench: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@scripts/run-benchmarks $(RELEASE_DIR)
 
+fuzz: deps
+	@fuzz/run-fuzzers
+
 clean:
 	rm -rf build build-* 

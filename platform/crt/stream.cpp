@@ -162,6 +162,10 @@ WCHAR* fgetws(WCHAR* buf, int n, FILE* stream) {
 }
 
 int fputws(const WCHAR* s, FILE* stream) {
+    // A failing write (a full disk, a pulled card) is reachable by fault injection.
+    if (handset::faults::Check("fputws")) {
+        return EOF;
+    }
     size_t length = wcslen(s);
     flockfile(stream);
     char bytes[4];

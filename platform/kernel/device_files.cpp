@@ -20,22 +20,16 @@ namespace {
 
 DWORD ErrorFromErrno(int error) {
     switch (error) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EEXIST:
-        return ERROR_ALREADY_EXISTS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case EBUSY:
-        return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_INVALID_PARAMETER;
+    case EBUSY: return ERROR_ACCESS_DENIED;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_INVALID_PARAMETER;
     }
 }
 
@@ -69,7 +63,7 @@ bool Rename(const std::filesystem::path& from, const std::filesystem::path& to, 
     return unlink(from.c_str()) == 0;
 }
 
-}  // namespace
+} // namespace
 
 BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     if (auto fault = handset::faults::Check("MoveFileExW")) {

@@ -1,0 +1,11 @@
+// Stand-ins for the calls listed in pending_calls.h: until a part exists, the command
+// that reaches it does nothing.
+#include "app/pending_calls.h"
+
+DWORD WINAPI LoadPhoneBook(LPVOID) {
+    return 0;
+}
+
+void OpenListManager(HWND) {}
+
+void OpenOptions(HWND) {}

@@ -1,0 +1,141 @@
+// maillist.dat: one line per list, "name|member;phone|member;phone...\n".
+//
+// The file is UTF-8 read and written as it stands: a byte-order mark becomes a U+FEFF
+// at the start of the first list's name, a CR before the newline stays at the end of
+// the line's last text, invalid bytes read as U+FFFD and a NUL byte ends the line's
+// text. A line longer than 1023 characters is read in pieces, each one a line.
+#include <wcrt.h>
+
+#include "app/data_file.h"
+#include "app/shell.h"
+#include "lists/list_table.h"
+
+namespace {
+
+// Whether this run's LoadLists succeeded: only then may the file be overwritten.
+bool ListFileRead;
+
+void ListFilePath(LPWSTR path) {
+    WCHAR directory[MAX_PATH] = {};
+    WCHAR fileName[20];
+    ProgramDirectory(directory);
+    swprintf(fileName, 20, TEXT("maillist.dat"));
+    swprintf(path, MAX_PATH, TEXT("%s%s"), directory, fileName);
+}
+
+bool IsHighSurrogate(WCHAR unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+// Reads the members that follow the name on the line wcstok is working through;
+// false when a member has no phone.
+bool ReadMembers(struct DistributionList* list) {
+    list->memberCount = 0;
+    WCHAR* token = wcstok(nullptr, TEXT(";\n"));
+    while (token != nullptr) {
+        if (list->memberCount == MAX_LIST_MEMBERS) {
+            break;
+        }
+        struct ListMember* member = &list->members[list->memberCount];
+        StoreListText(member->name, token);
+        token = wcstok(nullptr, TEXT(";|\n"));
+        if (token == nullptr) {
+            return false;
+        }
+        StoreListText(member->phone, token);
+        list->memberCount++;
+        token = wcstok(nullptr, TEXT(";|\n"));
+    }
+    return true;
+}
+
+} // namespace
+
+void StoreListText(LPWSTR field, LPCWSTR source) {
+    size_t length = 0;
+    while (length < LIST_TEXT_SIZE - 1 && source[length] != 0) {
+        field[length] = source[length] == u'|' ? u'\u00A6' : source[length];
+        length++;
+    }
+    if (length > 0 && IsHighSurrogate(field[length - 1])) {
+        length--;
+    }
+    field[length] = 0;
+}
+
+int LoadLists(HWND owner) {
+    ListFileRead = false;
+    struct ListTable* table = ListTable;
+    if (table == nullptr) {
+        return 0;
+    }
+    WCHAR path[MAX_PATH];
+    ListFilePath(path);
+    FILE* file = OpenDataFile(path, nullptr);
+    if (file == nullptr) {
+        ReportError(owner, TEXT("Failed to open list file!"));
+        return 0;
+    }
+
+    table->count = 0;
+    WCHAR line[1024];
+    while (table->count < MAX_LISTS) {
+        if (fgetws(line, 1024, file) == nullptr) {
+            break;
+        }
+        // Leading separators are skipped, so a line of bars and newlines has no name
+        // and ends the file.
+        WCHAR* name = wcstok(line, TEXT("|\n"));
+        if (name == nullptr) {
+            break;
+        }
+        struct DistributionList* list = &table->lists[table->count];
+        StoreListText(list->name, name);
+        if (!ReadMembers(list)) {
+            ReportError(owner, TEXT("List name: \"%s\" is corrupted!!!"), list->name);
+            fclose(file);
+            return 0;
+        }
+        table->count++;
+    }
+    fclose(file);
+    ListFileRead = true;
+    return 1;
+}
+
+void SaveLists(HWND owner) {
+    const struct ListTable* table = ListTable;
+    if (table == nullptr || !ListFileRead) {
+        return;
+    }
+    WCHAR path[MAX_PATH];
+    ListFilePath(path);
+    struct ReplacementFile file;
+    if (!OpenReplacement(&file, path)) {
+        ReportError(owner, TEXT("Failed to open list file!"));
+        return;
+    }
+    for (LONG i = 0; i < table->count; i++) {
+        const struct DistributionList* list = &table->lists[i];
+        // At most 49 + 5 * (1 + 49 + 1 + 49) + 1 = 550 characters.
+        WCHAR line[1024];
+        WCHAR name[LIST_TEXT_SIZE];
+        WCHAR phone[LIST_TEXT_SIZE];
+        StoreListText(name, list->name);
+        int length = swprintf(line, 1024, TEXT("%s"), name);
+        for (LONG m = 0; m < list->memberCount; m++) {
+            StoreListText(name, list->members[m].name);
+            StoreListText(phone, list->members[m].phone);
+            length += swprintf(line + length, 1024 - length, TEXT("|%s;%s"), name, phone);
+        }
+        swprintf(line + length, 1024 - length, TEXT("\n"));
+        if (fputws(line, file.stream) < 0) {
+            AbandonReplacement(&file);
+            ReportError(owner, TEXT("Failed to open list file!"));
+            return;
+        }
+    }
+    if (!CommitReplacement(&file)) {
+        ReportError(owner, TEXT("Failed to open list file!"));
+    }
+}

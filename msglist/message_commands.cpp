@@ -1,0 +1,87 @@
+// Opening the selected message, Reply, Forward and New. The screens work on a copy of
+// the record, never on MessageTable itself.
+#include <commctrl.h>
+
+// The table type comes before app/shell.h, whose pointer of the same name hides it.
+#include "msglist/message_handover.h"
+#include "store/message_table.h"
+
+#include "app/shell.h"
+#include "msglist/folder_view.h"
+#include "screens/compose.h"
+#include "screens/read_view.h"
+
+namespace {
+
+// The copy the open screen works on; the screens are modal, so one copy is enough and
+// it outlives the screen that received it.
+MessageRecord HandedRecord;
+MessageHandover Handover = {MessageScreen::None, nullptr};
+
+// A copy of the selected record, or null when nothing is selected or the selected item
+// has no record behind it.
+MessageRecord* CopySelectedRecord() {
+    if (MessageTable == nullptr) {
+        return nullptr;
+    }
+    int index = static_cast<int>(SendMessageW(MessageList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                              MAKELPARAM(LVNI_SELECTED, 0)));
+    if (index < 0 || index >= MessageTable->count) {
+        return nullptr;
+    }
+    HandedRecord = MessageTable->records[index];
+    return &HandedRecord;
+}
+
+// The screen's result is ignored, and nothing in the list changes when it closes.
+void OpenMessageScreen(HWND window, MessageScreen screen, MessageRecord* record) {
+    Handover = {screen, record};
+    if (screen == MessageScreen::ReadView) {
+        OpenReadView(window, record);
+    } else {
+        OpenCompose(window, record);
+    }
+}
+
+void ComposeFromSelected(HWND window, LONG mode) {
+    MessageRecord* copy = CopySelectedRecord();
+    if (copy != nullptr) {
+        copy->mode = mode;
+        OpenMessageScreen(window, MessageScreen::Compose, copy);
+    }
+}
+
+} // namespace
+
+MessageHandover LastMessageHandover() {
+    return Handover;
+}
+
+void OpenSelectedMessage(HWND window) {
+    MessageRecord* copy = CopySelectedRecord();
+    if (copy == nullptr) {
+        return;
+    }
+    FolderId folder = MessageTable->folder;
+    if (folder == FolderDrafts || folder == FolderOutbox) {
+        copy->mode = ComposeEdit;
+        OpenMessageScreen(window, MessageScreen::Compose, copy);
+    } else {
+        OpenMessageScreen(window, MessageScreen::ReadView, copy);
+    }
+}
+
+int ReplyToSelectedMessage(HWND window, int) {
+    ComposeFromSelected(window, ComposeReply);
+    return 0;
+}
+
+int ForwardSelectedMessage(HWND window, int) {
+    ComposeFromSelected(window, ComposeForward);
+    return 0;
+}
+
+int ComposeNewMessage(HWND window, int) {
+    OpenMessageScreen(window, MessageScreen::Compose, nullptr);
+    return 0;
+}

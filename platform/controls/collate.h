@@ -1,0 +1,29 @@
+// The ascending order in which sorted list views and list boxes keep their names.
+#pragma once
+
+#include <string_view>
+
+namespace handset::controls {
+
+// Compares names without regard to case (ASCII and Latin-1 letters); names that differ
+// only in case are equal. Negative, 0 or positive.
+int CompareNames(std::u16string_view a, std::u16string_view b);
+
+// Where `name` goes among `count` names kept in ascending order (`nameAt(i)` gives
+// the i-th): after every name that sorts before it or equal to it, so that equal
+// names stay in the order they were added.
+template <typename NameAt> int SortedPosition(int count, std::u16string_view name, NameAt nameAt) {
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        if (CompareNames(nameAt(middle), name) <= 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+} // namespace handset::controls

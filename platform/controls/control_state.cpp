@@ -1,0 +1,10 @@
+#include "control_state.h"
+
+namespace handset::controls {
+
+std::mutex& StateMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace handset::controls

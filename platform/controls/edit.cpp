@@ -1,0 +1,331 @@
+// The edit field ("Edit"): single- or multi-line text with a caret, a limit, and EN_UPDATE
+// to the parent after every change.
+#include <aygshell.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "control_procs.h"
+#include "edit_state.h"
+#include "notify.h"
+
+namespace handset::controls {
+
+StateTable<EditState>& Edits() {
+    static StateTable<EditState> table;
+    return table;
+}
+
+namespace {
+
+// The control's own style bits, which a style replaced whole must not take away.
+constexpr DWORD kKeptStyle = WS_CHILD | WS_VISIBLE | 0xFFFF;
+
+int VisibleLines(const RECT& client, const EditState& state) {
+    return std::max(1, static_cast<int>((client.bottom - kEditTopMargin) / state.lineHeight));
+}
+
+int VisibleLines(HWND window, const EditState& state) {
+    RECT client;
+    GetClientRect(window, &client);
+    return VisibleLines(client, state);
+}
+
+// Lays the text out again. The measuring takes the window system's lock, so it runs
+// before StateLock is taken for the swap.
+void Relayout(HWND window, EditState& state) {
+    RECT client;
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, state.Font());
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    int wrapWidth = state.wrap ? std::max(1, static_cast<int>(client.right) - 2 * kEditMargin) : 0;
+    EditLayout layout;
+    layout.Build(state.text.Text(), wrapWidth,
+                 [dc](std::u16string_view text, std::vector<int>* extents) {
+                     extents->resize(text.size());
+                     SIZE size{};
+                     GetTextExtentExPointW(dc, text.data(), static_cast<int>(text.size()), 0,
+                                           nullptr, extents->data(), &size);
+                 });
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    StateLock lock(StateMutex());
+    state.layout = std::move(layout);
+    state.lineHeight = std::max(1, static_cast<int>(metrics.tmHeight));
+}
+
+// Scrolls so the caret is in view; call with StateLock held.
+void ShowCaret(const RECT& client, EditState& state) {
+    int line = state.layout.LineOf(state.text.Caret());
+    int shown = VisibleLines(client, state);
+    if (line < state.topLine) {
+        state.topLine = line;
+    } else if (line >= state.topLine + shown) {
+        state.topLine = line - shown + 1;
+    }
+    state.topLine = std::clamp(state.topLine, 0, std::max(0, state.layout.LineCount() - shown));
+    if (!state.multiline) {
+        int width = std::max(1, static_cast<int>(client.right) - 2 * kEditMargin);
+        int x = state.layout.XOf(state.text.Caret());
+        if (x < state.scrollX) {
+            state.scrollX = x;
+        } else if (x >= state.scrollX + width) {
+            state.scrollX = x - width + 1;
+        }
+    }
+}
+
+void ShowCaret(HWND window, EditState& state) {
+    RECT client;
+    GetClientRect(window, &client);
+    StateLock lock(StateMutex());
+    ShowCaret(client, state);
+}
+
+void Refresh(HWND window, EditState& state) {
+    Relayout(window, state);
+    ShowCaret(window, state);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+// After every change of the text: the window text follows (the UI dump reads it) and
+// the parent hears of it.
+void TextChanged(HWND window, EditState& state) {
+    Refresh(window, state);
+    DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(state.text.Text().c_str()));
+    CommandToParent(window, EN_UPDATE);
+}
+
+bool TakesInput(HWND window, const EditState& state) {
+    return !state.readOnly && IsWindowEnabled(window);
+}
+
+void OnChar(HWND window, EditState& state, WPARAM code) {
+    if (!TakesInput(window, state)) {
+        return;
+    }
+    auto c = static_cast<char16_t>(code);
+    bool changed = false;
+    {
+        StateLock lock(StateMutex());
+        if (c == VK_BACK) {
+            changed = state.text.EraseBack();
+        } else if (c == u'\r') {
+            changed = state.multiline && state.wantReturn && state.text.Type(u"\r\n");
+        } else if (c >= 0x20) {
+            changed = state.text.Type(std::u16string_view(&c, 1));
+        }
+    }
+    if (changed) {
+        TextChanged(window, state);
+    }
+}
+
+// Up and Down: a read-only field scrolls its text, an editable one moves the caret a line.
+// Answers false at the first or last line, where the key belongs to the dialog manager.
+bool MoveVertically(HWND window, EditState& state, int direction, bool apply) {
+    if (!state.multiline) {
+        return false;
+    }
+    if (state.readOnly) {
+        int last = std::max(0, state.layout.LineCount() - VisibleLines(window, state));
+        int top = state.topLine + direction;
+        if (top < 0 || top > last) {
+            return false;
+        }
+        if (apply) {
+            StateLock lock(StateMutex());
+            state.topLine = top;
+        }
+        return true;
+    }
+    int line = state.layout.LineOf(state.text.Caret()) + direction;
+    if (line < 0 || line >= state.layout.LineCount()) {
+        return false;
+    }
+    if (apply) {
+        {
+            StateLock lock(StateMutex());
+            state.text.MoveCaret(
+                state.layout.PositionAt(line, state.layout.XOf(state.text.Caret())));
+        }
+        ShowCaret(window, state);
+    }
+    return true;
+}
+
+void OnKeyDown(HWND window, EditState& state, WPARAM key) {
+    if (!IsWindowEnabled(window)) {
+        return;
+    }
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT: {
+        {
+            StateLock lock(StateMutex());
+            size_t caret = state.text.Caret();
+            state.text.MoveCaret(key == VK_LEFT ? state.text.PositionBefore(caret)
+                                                : state.text.PositionAfter(caret));
+        }
+        ShowCaret(window, state);
+        break;
+    }
+    case VK_UP:
+    case VK_DOWN:
+        if (!MoveVertically(window, state, key == VK_UP ? -1 : 1, true)) {
+            return;
+        }
+        break;
+    default: return;
+    }
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+LRESULT DialogCode(HWND window, EditState& state, const MSG* message) {
+    LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
+    if (message != nullptr && message->message == WM_KEYDOWN) {
+        WPARAM key = message->wParam;
+        if ((key == VK_UP || key == VK_DOWN) &&
+            !MoveVertically(window, state, key == VK_UP ? -1 : 1, false)) {
+            code &= ~DLGC_WANTARROWS;
+        }
+        if (key == VK_RETURN && state.multiline && state.wantReturn) {
+            code |= DLGC_WANTALLKEYS;
+        }
+    } else if (message == nullptr && state.multiline && state.wantReturn) {
+        code |= DLGC_WANTALLKEYS;
+    }
+    return code;
+}
+
+LRESULT GetText(const EditState& state, WPARAM size, LPWSTR buffer) {
+    if (buffer == nullptr || size == 0) {
+        return 0;
+    }
+    const std::u16string& text = state.text.Text();
+    size_t copied = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::copy_n(text.data(), copied, buffer);
+    buffer[copied] = 0;
+    return static_cast<LRESULT>(copied);
+}
+
+LRESULT GetSelection(const EditState& state, WPARAM start, LPARAM end) {
+    auto first = static_cast<DWORD>(state.text.SelectionStart());
+    auto last = static_cast<DWORD>(state.text.SelectionEnd());
+    if (auto* out = reinterpret_cast<DWORD*>(start)) {
+        *out = first;
+    }
+    if (auto* out = reinterpret_cast<DWORD*>(end)) {
+        *out = last;
+    }
+    return MAKELRESULT(std::min<DWORD>(first, 0xFFFF), std::min<DWORD>(last, 0xFFFF));
+}
+
+LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
+    auto state = std::make_unique<EditState>();
+    DWORD style = static_cast<DWORD>(create->style);
+    state->multiline = (style & ES_MULTILINE) != 0;
+    state->wantReturn = (style & ES_WANTRETURN) != 0;
+    state->wrap = state->multiline && (style & ES_AUTOHSCROLL) == 0;
+    state->readOnly = (style & ES_READONLY) != 0;
+    state->inputMode = EIM_TEXT;
+    if (create->lpszName != nullptr) {
+        state->text.Replace(create->lpszName);
+    }
+    EditState* added = Edits().Add(window, std::move(state));
+    Refresh(window, *added);
+    return 0;
+}
+
+} // namespace
+
+LRESULT CALLBACK EditProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) {
+        return OnCreate(window, reinterpret_cast<const CREATESTRUCTW*>(lParam));
+    }
+    EditState* state = Edits().Find(window);
+    if (state == nullptr) {
+        return DefWindowProcW(window, msg, wParam, lParam);
+    }
+    switch (msg) {
+    case WM_NCDESTROY: Edits().Remove(window); return DefWindowProcW(window, msg, wParam, lParam);
+    case WM_SETTEXT: {
+        auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        {
+            StateLock lock(StateMutex());
+            state->text.Replace(text != nullptr ? text : u"");
+            state->topLine = 0;
+            state->scrollX = 0;
+        }
+        TextChanged(window, *state);
+        return TRUE;
+    }
+    case WM_GETTEXT: return GetText(*state, wParam, reinterpret_cast<LPWSTR>(lParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(state->text.Length());
+    case WM_SETFONT: {
+        StateLock lock(StateMutex());
+        state->font = reinterpret_cast<HFONT>(wParam);
+    }
+        Refresh(window, *state);
+        return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
+    case WM_SIZE: Refresh(window, *state); return 0;
+    case WM_STYLECHANGING:
+        // A style replaced whole (a field disabled with SetWindowLongW(GWL_STYLE,
+        // WS_DISABLED)) keeps the field a visible child with its edit styles.
+        if (static_cast<int>(wParam) == GWL_STYLE) {
+            auto* change = reinterpret_cast<STYLESTRUCT*>(lParam);
+            if ((change->styleOld & WS_CHILD) && !(change->styleNew & WS_CHILD)) {
+                change->styleNew |= change->styleOld & kKeptStyle;
+            }
+        }
+        return 0;
+    case WM_STYLECHANGED:
+    case WM_ENABLE: InvalidateRect(window, nullptr, TRUE); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintEdit(window, *state); return 0;
+    case WM_GETDLGCODE: return DialogCode(window, *state, reinterpret_cast<const MSG*>(lParam));
+    case WM_CHAR: OnChar(window, *state, wParam); return 0;
+    case WM_KEYDOWN: OnKeyDown(window, *state, wParam); return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        {
+            StateLock lock(StateMutex());
+            state->focused = msg == WM_SETFOCUS;
+        }
+        InvalidateRect(window, nullptr, TRUE);
+        NMHDR notice{};
+        NotifyParent(window, &notice, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+        return 0;
+    }
+    case EM_LIMITTEXT: {
+        StateLock lock(StateMutex());
+        state->text.SetLimit(static_cast<size_t>(wParam));
+        return 0;
+    }
+    case EM_GETLIMITTEXT:
+        return static_cast<LRESULT>(std::min<size_t>(state->text.Limit(), 0x7FFFFFFF));
+    case EM_SETSEL: {
+        {
+            StateLock lock(StateMutex());
+            state->text.Select(static_cast<long>(static_cast<int>(wParam)),
+                               static_cast<long>(static_cast<int>(lParam)));
+        }
+        ShowCaret(window, *state);
+        InvalidateRect(window, nullptr, TRUE);
+        return TRUE;
+    }
+    case EM_GETSEL: return GetSelection(*state, wParam, lParam);
+    case EM_SETINPUTMODE: {
+        StateLock lock(StateMutex());
+        state->inputMode = static_cast<int>(lParam);
+        return TRUE;
+    }
+    default: return DefWindowProcW(window, msg, wParam, lParam);
+    }
+}
+
+} // namespace handset::controls

@@ -1,0 +1,14 @@
+// The link between an up-down control and its buddy, which the buddy consults for keys.
+#pragma once
+
+#include <windows.h>
+
+namespace handset::controls {
+
+// The up-down control whose buddy `window` is, or null.
+HWND UpDownOf(HWND buddy);
+// Steps the list box buddy of an up-down control by one (-1 back, +1 forward), as the
+// user does; answers whether the key was the up-down control's.
+bool StepUpDown(HWND upDown, int direction);
+
+} // namespace handset::controls

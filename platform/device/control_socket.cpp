@@ -1,0 +1,335 @@
+// The control socket's server: one thread that waits for the device's control lock,
+// then accepts connections of the same user and answers their requests in turn.
+#include "handset/control_socket.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "control_server.h"
+#include "control_socket_io.h"
+#include "handset/device_root.h"
+
+namespace handset::control {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxConnections = 8;
+constexpr std::chrono::milliseconds kLockRetry{100};
+
+struct Connection {
+    int fd;
+    std::string buffer;  // bytes of the request not yet complete
+    Clock::time_point deadline;
+};
+
+struct ServerState {
+    std::mutex mutex;
+    std::map<std::string, Handler> handlers;
+    std::function<void()> raiseListener;
+    std::thread thread;
+    int wake[2] = {-1, -1};  // written to by StopServer
+    std::atomic<bool> holdsLock{false};
+    bool serving = false;
+    std::condition_variable servingChanged;
+};
+
+ServerState& Server() {
+    static ServerState state;
+    return state;
+}
+
+std::string TakeLine(std::string& buffer, size_t end) {
+    std::string line = buffer.substr(0, end);
+    buffer.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+nlohmann::json Dispatch(const std::string& line) {
+    nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
+    if (request.is_discarded() || !request.is_object()) {
+        return ErrorReply("malformed request: not a JSON object");
+    }
+    auto op = request.find("op");
+    if (op == request.end() || !op->is_string()) {
+        return ErrorReply("malformed request: no \"op\"");
+    }
+    const std::string name = op->get<std::string>();
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> lock(Server().mutex);
+        auto found = Server().handlers.find(name);
+        if (found != Server().handlers.end()) {
+            handler = found->second;
+        }
+    }
+    if (!handler) {
+        return ErrorReply("unknown op \"" + name + "\"");
+    }
+    nlohmann::json reply;
+    try {
+        reply = handler(request);
+    } catch (const nlohmann::json::exception& e) {
+        // A field of the wrong type: the request's fault, not the server's.
+        return ErrorReply(std::string("malformed request: ") + e.what());
+    }
+    if (!reply.is_object()) {
+        reply = nlohmann::json::object();
+    }
+    if (!reply.contains("ok")) {
+        reply["ok"] = true;
+    }
+    return reply;
+}
+
+bool Answer(int fd, const nlohmann::json& reply) {
+    return SendAll(fd, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+// Reads what the peer sent and answers every complete request; false when the
+// connection is to be closed.
+bool Serve(Connection& connection) {
+    char chunk[4096];
+    ssize_t n = recv(connection.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+    if (n < 0) {
+        return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    if (n == 0) {
+        return false;
+    }
+    connection.buffer.append(chunk, static_cast<size_t>(n));
+    size_t end;
+    while ((end = connection.buffer.find('\n')) != std::string::npos) {
+        if (end > kMaxRequestBytes) {
+            break;
+        }
+        if (!Answer(connection.fd, Dispatch(TakeLine(connection.buffer, end)))) {
+            return false;
+        }
+        connection.deadline = Clock::now() + kRequestTimeout;
+    }
+    if (connection.buffer.size() > kMaxRequestBytes) {
+        Answer(connection.fd, ErrorReply("request longer than " +
+                                         std::to_string(kMaxRequestBytes) + " bytes"));
+        return false;
+    }
+    return true;
+}
+
+void Accept(int listenFd, std::vector<Connection>& connections) {
+    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (!PeerIsSameUser(fd) || connections.size() >= kMaxConnections) {
+        close(fd);
+        return;
+    }
+    // Replies are sent blocking, but never for longer than a request may take to arrive.
+    timeval timeout{};
+    timeout.tv_sec = kRequestTimeout.count() / 1000;
+    timeout.tv_usec = (kRequestTimeout.count() % 1000) * 1000;
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    connections.push_back({fd, {}, Clock::now() + kRequestTimeout});
+}
+
+void SetServing(bool serving) {
+    std::lock_guard<std::mutex> lock(Server().mutex);
+    Server().serving = serving;
+    Server().servingChanged.notify_all();
+}
+
+// False when stopped before the lock was free.
+bool TakeControlLock(int lockFd, int wakeFd) {
+    while (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return false;
+        }
+        pollfd wake{wakeFd, POLLIN, 0};
+        if (poll(&wake, 1, static_cast<int>(kLockRetry.count())) > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Listen(const std::filesystem::path& path) {
+    SocketAddress address(path);
+    if (!address.ok()) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    // We hold the lock, so a socket file left here is a dead handset's.
+    unlink(path.c_str());
+    if (bind(fd, address.get(), address.length()) != 0 || chmod(path.c_str(), 0600) != 0 ||
+        listen(fd, static_cast<int>(kMaxConnections)) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+void AcceptLoop(int listenFd, int wakeFd) {
+    std::vector<Connection> connections;
+    for (;;) {
+        std::vector<pollfd> fds{{wakeFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
+        Clock::time_point next = Clock::now() + kRequestTimeout;
+        for (const auto& connection : connections) {
+            fds.push_back({connection.fd, POLLIN, 0});
+            next = std::min(next, connection.deadline);
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+        int ready = poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(wait.count(), 0)));
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (fds[0].revents) {
+            break;
+        }
+        std::vector<Connection> kept;
+        for (size_t i = 0; i < connections.size(); ++i) {
+            Connection& connection = connections[i];
+            bool keep = true;
+            if (fds[i + 2].revents) {
+                keep = Serve(connection);
+            } else if (Clock::now() >= connection.deadline) {
+                keep = false;  // nothing complete within the time a request may take
+            }
+            if (keep) {
+                kept.push_back(std::move(connection));
+            } else {
+                close(connection.fd);
+            }
+        }
+        connections = std::move(kept);
+        if (fds[1].revents & POLLIN) {
+            Accept(listenFd, connections);
+        }
+    }
+    for (const auto& connection : connections) {
+        close(connection.fd);
+    }
+}
+
+void Run(std::filesystem::path root, int wakeFd) {
+    const std::filesystem::path lockPath = root / "run" / "control.lock";
+    int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0) {
+        std::fprintf(stderr, "control socket: %s\n", ErrnoText(lockPath.c_str()).c_str());
+        return;
+    }
+    if (!TakeControlLock(lockFd, wakeFd)) {
+        close(lockFd);
+        return;
+    }
+    Server().holdsLock = true;
+    const std::filesystem::path socketPath = SocketPath(root);
+    int listenFd = Listen(socketPath);
+    if (listenFd < 0) {
+        std::fprintf(stderr, "control socket: %s\n", ErrnoText(socketPath.c_str()).c_str());
+    } else {
+        SetServing(true);
+        AcceptLoop(listenFd, wakeFd);
+        SetServing(false);
+        close(listenFd);
+        unlink(socketPath.c_str());
+    }
+    Server().holdsLock = false;
+    close(lockFd);
+}
+
+}  // namespace
+
+std::filesystem::path SocketPath(const std::filesystem::path& deviceRoot) {
+    return deviceRoot / "run" / "control.sock";
+}
+
+nlohmann::json ErrorReply(std::string_view message) {
+    return {{"ok", false}, {"error", std::string(message)}};
+}
+
+bool StartServer(std::string* error) {
+    const std::filesystem::path& root = device::Root();
+    if (root.empty()) {
+        *error = "no device root";
+        return false;
+    }
+    ServerState& server = Server();
+    if (server.thread.joinable()) {
+        *error = "the control socket is served already";
+        return false;
+    }
+    AddWindowHandlers();
+    if (pipe2(server.wake, O_CLOEXEC) != 0) {
+        *error = ErrnoText("pipe");
+        return false;
+    }
+    server.thread = std::thread(Run, root, server.wake[0]);
+    return true;
+}
+
+void StopServer() {
+    ServerState& server = Server();
+    if (!server.thread.joinable()) {
+        return;
+    }
+    char byte = 0;
+    while (write(server.wake[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+    server.thread.join();
+    close(server.wake[0]);
+    close(server.wake[1]);
+    server.wake[0] = server.wake[1] = -1;
+}
+
+bool ServesDevice() { return Server().holdsLock; }
+
+bool WaitUntilServing(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> lock(Server().mutex);
+    return Server().servingChanged.wait_for(lock, bound, [] { return Server().serving; });
+}
+
+void SetHandler(const std::string& op, Handler handler) {
+    std::lock_guard<std::mutex> lock(Server().mutex);
+    Server().handlers[op] = std::move(handler);
+}
+
+void SetRaiseListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(Server().mutex);
+    Server().raiseListener = std::move(listener);
+}
+
+void NotifyRaised() {
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> lock(Server().mutex);
+        listener = Server().raiseListener;
+    }
+    if (listener) {
+        listener();
+    }
+}
+
+}  // namespace handset::control

@@ -1,0 +1,14 @@
+#include "screens/separator.h"
+
+#include "app/shell.h"
+
+LONG SeparatorY;
+
+void PaintSeparator(HWND screen) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(screen, &paint);
+    SelectObject(dc, NormalFont);
+    MoveToEx(dc, 0, SeparatorY, NULL);
+    LineTo(dc, 176, SeparatorY);
+    EndPaint(screen, &paint);
+}

@@ -1,0 +1,102 @@
+// signature.dat: line1, a newline, line2; UTF-8 read and written as it stands (a
+// byte-order mark becomes a U+FEFF at the start of line1, a CR before a newline stays
+// in the line).
+#include "signature/signature.h"
+
+#include <wcrt.h>
+
+#include "app/data_file.h"
+#include "app/shell.h"
+
+struct SignatureLines SignatureLines;
+
+namespace {
+
+// Whether LoadSignature ran and found the file readable or absent: a run that never
+// read the file must not overwrite it.
+bool SignatureFileRead;
+
+void SignatureFilePath(LPWSTR path) {
+    WCHAR directory[MAX_PATH] = {};
+    WCHAR fileName[20];
+    ProgramDirectory(directory);
+    swprintf(fileName, 20, TEXT("signature.dat"));
+    swprintf(path, MAX_PATH, TEXT("%s%s"), directory, fileName);
+}
+
+bool IsHighSurrogate(WCHAR unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(WCHAR unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+int LoadSignature(HWND owner) {
+    SignatureLines.line1[0] = 0;
+    SignatureLines.line2[0] = 0;
+    WCHAR path[MAX_PATH];
+    SignatureFilePath(path);
+    int unreadable;
+    FILE* file = OpenDataFile(path, &unreadable);
+    // A signature that is there but could not be read must survive this run; with no
+    // file at all there is nothing to lose, and the exit tries to write one.
+    SignatureFileRead = !unreadable;
+    if (file == nullptr) {
+        ReportError(owner, TEXT("Failed to open signature file!"));
+        return 0;
+    }
+
+    WCHAR buffer[SIGNATURE_LINE_SIZE];
+    if (fgetws(buffer, SIGNATURE_LINE_SIZE, file) == nullptr) {
+        fclose(file);
+        return 1;
+    }
+    // A NUL read from the file makes the line shorter, down to nothing.
+    size_t length = wcslen(buffer);
+    if (length > 0) {
+        length--;
+        // Dropping the last character must not keep half of a surrogate pair.
+        if (length > 0 && IsLowSurrogate(buffer[length]) && IsHighSurrogate(buffer[length - 1])) {
+            length--;
+        }
+    }
+    buffer[length] = 0;
+    wcscpy(SignatureLines.line1, buffer);
+
+    if (fgetws(buffer, SIGNATURE_LINE_SIZE, file) == nullptr) {
+        fclose(file);
+        return 0;
+    }
+    wcscpy(SignatureLines.line2, buffer);
+    fclose(file);
+    return 1;
+}
+
+int SaveSignature(HWND owner) {
+    if (!SignatureFileRead) {
+        return 1;
+    }
+    WCHAR path[MAX_PATH];
+    SignatureFilePath(path);
+    struct ReplacementFile file;
+    if (!OpenReplacement(&file, path)) {
+        ReportError(owner, TEXT("Failed to open signature file!"));
+        return 0;
+    }
+    if (SignatureLines.line1[0] != 0) {
+        WCHAR line[SIGNATURE_LINE_SIZE + 1];
+        swprintf(line, SIGNATURE_LINE_SIZE + 1, TEXT("%s\n"), SignatureLines.line1);
+        if (fputws(line, file.stream) < 0 || fputws(SignatureLines.line2, file.stream) < 0) {
+            AbandonReplacement(&file);
+            ReportError(owner, TEXT("Failed to open signature file!"));
+            return 0;
+        }
+    }
+    if (!CommitReplacement(&file)) {
+        ReportError(owner, TEXT("Failed to open signature file!"));
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,301 @@
+// The edit field: its text and limit, typing at the caret, EN_UPDATE, the keys it leaves
+// to the dialog manager, and read-only and disabled fields.
+#include <aygshell.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "handset/surface.h"
+#include "parent_window.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kUpdate = "COMMAND 5 " + std::to_string(EN_UPDATE);
+
+class ControlsEdit : public ::testing::Test {
+  protected:
+    HWND Create(DWORD style, RECT rect = {2, 22, 170, 42}, const char16_t* text = u"") {
+        edit_ = parent_.CreateChild(WC_EDITW, WS_VISIBLE | WS_TABSTOP | style, rect, 5, text);
+        parent_.Take();
+        return edit_;
+    }
+
+    void SetText(const std::u16string& text) {
+        SendMessageW(edit_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+
+    std::pair<DWORD, DWORD> Selection() {
+        DWORD start = 99;
+        DWORD end = 99;
+        LRESULT packed = SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                                      reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(packed, MAKELRESULT(start, end));
+        return {start, end};
+    }
+
+    void Select(int start, int end) {
+        SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(start), end);
+    }
+
+    bool WantsArrow(UINT key) {
+        MSG message{edit_, WM_KEYDOWN, key, 1, 0, {}};
+        return (SendMessageW(edit_, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&message)) &
+                DLGC_WANTARROWS) != 0;
+    }
+
+    std::vector<std::u16string> DrawnLines() {
+        InvalidateRect(edit_, nullptr, TRUE);
+        UpdateWindow(edit_);
+        std::vector<std::u16string> lines;
+        for (const handset::gdi::DrawnText& text : handset::gdi::DrawnTexts(edit_)) {
+            lines.push_back(text.text);
+        }
+        return lines;
+    }
+
+    vt_test::ParentWindow parent_;
+    HWND edit_ = nullptr;
+};
+
+TEST_F(ControlsEdit, TheTextIsKeptWholeUpToTheLimit) {
+    Create(ES_MULTILINE);
+    struct Case {
+        int limit; // 0: the default
+        std::u16string set;
+        std::u16string kept;
+    };
+    const std::u16string text2500(2500, u'7');
+    const Case cases[] = {
+        {0, u"hello", u"hello"}, {5, u"abcdefg", u"abcde"}, {2500, text2500, text2500},
+        {3, u"ab\r\ncd", u"ab"}, // never half a line break
+        {480, u"", u""},
+    };
+    for (const Case& c : cases) {
+        if (c.limit != 0) {
+            SendMessageW(edit_, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
+        }
+        SetText(c.set);
+        EXPECT_EQ(SendMessageW(edit_, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(c.kept.size()));
+        EXPECT_EQ(vt_test::WindowText(edit_), c.kept);
+    }
+    EXPECT_EQ(SendMessageW(edit_, EM_GETLIMITTEXT, 0, 0), 480);
+}
+
+TEST_F(ControlsEdit, GettingTheTextRespectsTheBufferSize) {
+    Create(0, {2, 22, 170, 42}, u"Member");
+    struct Case {
+        int size;
+        std::u16string text;
+    };
+    const Case cases[] = {{50, u"Member"}, {7, u"Member"}, {6, u"Membe"}, {1, u""}};
+    for (const Case& c : cases) {
+        std::u16string buffer(static_cast<size_t>(c.size), u'#');
+        auto copied = SendMessageW(edit_, WM_GETTEXT, static_cast<WPARAM>(c.size),
+                                   reinterpret_cast<LPARAM>(buffer.data()));
+        EXPECT_EQ(copied, static_cast<LRESULT>(c.text.size()));
+        EXPECT_EQ(buffer.substr(0, c.text.size() + 1), c.text + u'\0');
+    }
+    EXPECT_EQ(SendMessageW(edit_, WM_GETTEXT, 0, 0), 0);
+}
+
+TEST_F(ControlsEdit, SelectionsAreKeptInsideTheText) {
+    Create(ES_MULTILINE, {2, 22, 170, 60}, u"ab\r\ncd");
+    struct Case {
+        int start, end;
+        DWORD gotStart, gotEnd;
+    };
+    const Case cases[] = {
+        {0, -1, 0, 6}, {2, 2, 2, 2}, {4, 1, 1, 4},  {3, 3, 2, 2},
+        {9, 9, 6, 6},  {1, 1, 1, 1}, {-1, 0, 1, 1}, // -1 drops the selection and leaves the caret
+    };
+    for (const Case& c : cases) {
+        Select(c.start, c.end);
+        EXPECT_EQ(Selection(), std::make_pair(c.gotStart, c.gotEnd)) << c.start << "," << c.end;
+    }
+}
+
+TEST_F(ControlsEdit, TypedCharactersGoInAtTheCaretUpToTheLimit) {
+    Create(0);
+    SendMessageW(edit_, EM_LIMITTEXT, 6, 0);
+    SetText(u"+441");
+    parent_.Take();
+    Select(1, 1);
+    vt_test::TypeText(edit_, u"0");
+    EXPECT_EQ(vt_test::WindowText(edit_), u"+0441");
+    EXPECT_EQ(Selection(), std::make_pair(DWORD{2}, DWORD{2}));
+    Select(0, 2);
+    vt_test::TypeText(edit_, u"9"); // over the selection
+    EXPECT_EQ(vt_test::WindowText(edit_), u"9441");
+    vt_test::TypeText(edit_, u"abc"); // the third does not fit
+    EXPECT_EQ(vt_test::WindowText(edit_), u"9ab441");
+    EXPECT_EQ(parent_.Take(), (Lines{kUpdate, kUpdate, kUpdate, kUpdate}));
+}
+
+TEST_F(ControlsEdit, EveryChangeIsReportedAndNothingElse) {
+    Create(ES_MULTILINE | ES_WANTRETURN);
+    SetText(u"Hi");
+    EXPECT_EQ(parent_.Take(), Lines{kUpdate});
+    Select(2, 2);
+    vt_test::PressKey(edit_, VK_LEFT);
+    EXPECT_EQ(parent_.Take(), Lines{});
+    vt_test::TypeText(edit_, u"\b");
+    EXPECT_EQ(vt_test::WindowText(edit_), u"i");
+    EXPECT_EQ(parent_.Take(), Lines{kUpdate});
+    Select(0, 0);
+    vt_test::TypeText(edit_, u"\b"); // nothing before the caret
+    EXPECT_EQ(parent_.Take(), Lines{});
+    SetText(u"");
+    EXPECT_EQ(parent_.Take(), Lines{kUpdate});
+}
+
+TEST_F(ControlsEdit, ReturnBreaksTheLineOnlyInAFieldThatWantsIt) {
+    struct Case {
+        DWORD style;
+        std::u16string after;
+        bool wantsAllKeys;
+    };
+    const Case cases[] = {
+        {ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, u"a\r\nb", true},
+        {ES_MULTILINE, u"ab", false},
+        {ES_AUTOHSCROLL, u"ab", false},
+    };
+    for (const Case& c : cases) {
+        Create(c.style, {2, 22, 170, 62}, u"ab");
+        Select(1, 1);
+        vt_test::PressKey(edit_, VK_RETURN);
+        EXPECT_EQ(vt_test::WindowText(edit_), c.after) << c.style;
+        MSG message{edit_, WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+        LRESULT code =
+            SendMessageW(edit_, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&message));
+        EXPECT_EQ((code & DLGC_WANTALLKEYS) != 0, c.wantsAllKeys) << c.style;
+        if (c.wantsAllKeys) {
+            // The line break goes as a whole.
+            vt_test::TypeText(edit_, u"\b");
+            EXPECT_EQ(vt_test::WindowText(edit_), u"ab");
+        }
+        DestroyWindow(edit_);
+    }
+}
+
+TEST_F(ControlsEdit, DigitKeysTypeTheirDigitOnceInEitherMode) {
+    Create(ES_MULTILINE);
+    for (LPARAM mode : {EIM_NUMBERS, EIM_TEXT}) {
+        SendMessageW(edit_, EM_SETINPUTMODE, 0, mode);
+        SetText(u"");
+        vt_test::PressKey(edit_, '0');
+        vt_test::PressKey(edit_, '7');
+        vt_test::TypeText(edit_, u"+");
+        EXPECT_EQ(vt_test::WindowText(edit_), u"07+") << mode;
+    }
+}
+
+TEST_F(ControlsEdit, UpOnTheFirstLineAndDownOnTheLastAreLeftToTheDialog) {
+    // Three lines: the first wraps at the field's width, the second ends at a break.
+    Create(ES_MULTILINE | ES_WANTRETURN, {1, 24, 170, 160},
+           u"one two three four five six seven eight nine ten\r\nlast");
+    Select(0, 0);
+    EXPECT_FALSE(WantsArrow(VK_UP));
+    int downs = 0;
+    while (WantsArrow(VK_DOWN) && downs < 10) {
+        vt_test::PressKey(edit_, VK_DOWN);
+        ++downs;
+        EXPECT_TRUE(WantsArrow(VK_UP));
+    }
+    EXPECT_GE(downs, 2);               // through the wrapped line to the one after the break
+    EXPECT_EQ(Selection().first, 50u); // the start of "last"
+    vt_test::PressKey(edit_, VK_DOWN); // the dialog's key: the caret stays
+    EXPECT_EQ(Selection().first, 50u);
+    for (int i = 0; i < downs; ++i) {
+        vt_test::PressKey(edit_, VK_UP);
+    }
+    EXPECT_EQ(Selection().first, 0u);
+
+    HWND single =
+        parent_.CreateChild(WC_EDITW, WS_VISIBLE | ES_AUTOHSCROLL, {2, 170, 170, 190}, 6, u"x");
+    MSG up{single, WM_KEYDOWN, VK_UP, 1, 0, {}};
+    MSG down{single, WM_KEYDOWN, VK_DOWN, 1, 0, {}};
+    EXPECT_EQ(SendMessageW(single, WM_GETDLGCODE, VK_UP, reinterpret_cast<LPARAM>(&up)) &
+                  DLGC_WANTARROWS,
+              0);
+    EXPECT_EQ(SendMessageW(single, WM_GETDLGCODE, VK_DOWN, reinterpret_cast<LPARAM>(&down)) &
+                  DLGC_WANTARROWS,
+              0);
+}
+
+TEST_F(ControlsEdit, AReadOnlyFieldScrollsAndTakesNoText) {
+    LOGFONTW face{};
+    face.lfHeight = 17;
+    HFONT font = CreateFontIndirectW(&face);
+    Create(ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_WANTRETURN, {2, 24, 175, 59},
+           u"line 1\r\nline 2\r\nline 3\r\nline 4");
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    EXPECT_EQ(DrawnLines(), (std::vector<std::u16string>{u"line 1", u"line 2"}));
+    EXPECT_TRUE(WantsArrow(VK_DOWN));
+    EXPECT_FALSE(WantsArrow(VK_UP));
+    vt_test::PressKey(edit_, VK_DOWN);
+    vt_test::PressKey(edit_, VK_DOWN);
+    EXPECT_EQ(DrawnLines(), (std::vector<std::u16string>{u"line 3", u"line 4"}));
+    EXPECT_FALSE(WantsArrow(VK_DOWN));
+    vt_test::TypeText(edit_, u"x\b");
+    EXPECT_EQ(vt_test::WindowText(edit_), u"line 1\r\nline 2\r\nline 3\r\nline 4");
+    DestroyWindow(edit_);
+    DeleteObject(font);
+}
+
+TEST_F(ControlsEdit, AFieldDisabledByReplacingItsStyleStaysVisibleAndTakesNoInput) {
+    Create(ES_AUTOHSCROLL, {2, 22, 170, 42}, u"Family");
+    SetWindowLongW(edit_, GWL_STYLE, WS_DISABLED);
+    DWORD style = static_cast<DWORD>(GetWindowLongW(edit_, GWL_STYLE));
+    EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_DISABLED), WS_CHILD | WS_VISIBLE | WS_DISABLED);
+    EXPECT_TRUE(IsWindowVisible(edit_));
+    EXPECT_FALSE(IsWindowEnabled(edit_));
+    Select(6, 6);
+    vt_test::TypeText(edit_, u"x\b");
+    vt_test::PressKey(edit_, VK_LEFT);
+    EXPECT_EQ(vt_test::WindowText(edit_), u"Family");
+    EXPECT_EQ(Selection(), std::make_pair(DWORD{6}, DWORD{6}));
+    SetText(u"Friends"); // the program still fills it
+    UpdateWindow(edit_);
+    auto drawn = handset::gdi::DrawnTexts(edit_);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, u"Friends");
+    EXPECT_EQ(drawn[0].color, GetSysColor(COLOR_GRAYTEXT));
+}
+
+TEST_F(ControlsEdit, FocusChangesAreReportedToTheParent) {
+    Create(ES_MULTILINE);
+    SetFocus(edit_);
+    SetFocus(parent_.Handle());
+    EXPECT_EQ(parent_.Take(),
+              (Lines{"NOTIFY 5 " + std::to_string(static_cast<int>(NM_SETFOCUS)),
+                     "NOTIFY 5 " + std::to_string(static_cast<int>(NM_KILLFOCUS))}));
+}
+
+TEST(ControlsStatic, ShowsItsTextInItsFontAndIsNeverFocused) {
+    vt_test::ParentWindow parent;
+    LOGFONTW face{};
+    face.lfHeight = 16;
+    face.lfWeight = FW_BOLD;
+    HFONT bold = CreateFontIndirectW(&face);
+    HWND label = parent.CreateChild(WC_STATICW, WS_VISIBLE, {2, 2, 170, 20}, 0, u"Member name:",
+                                    WS_EX_NOACTIVATE);
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(bold), TRUE);
+    SetWindowTextW(label, u"Member Phone:");
+    UpdateWindow(label);
+    auto drawn = handset::gdi::DrawnTexts(label);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, u"Member Phone:");
+    EXPECT_EQ(drawn[0].rect.left, 0);
+    EXPECT_EQ(drawn[0].weight, FW_BOLD);
+    EXPECT_EQ(SendMessageW(label, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+    SetFocus(label);
+    EXPECT_NE(GetFocus(), label);
+    DestroyWindow(label);
+    DeleteObject(bold);
+}
+
+} // namespace

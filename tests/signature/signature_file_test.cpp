@@ -1,0 +1,273 @@
+#include <windows.h>
+
+#include <wcrt.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "handset/faults.h"
+#include "program_files_test.h"
+#include "signature/signature.h"
+
+namespace {
+
+void SetLines(const std::u16string& line1, const std::u16string& line2) {
+    ASSERT_LT(line1.size(), static_cast<size_t>(SIGNATURE_LINE_SIZE));
+    ASSERT_LT(line2.size(), static_cast<size_t>(SIGNATURE_LINE_SIZE));
+    wcscpy(SignatureLines.line1, line1.c_str());
+    wcscpy(SignatureLines.line2, line2.c_str());
+}
+
+class SignatureFileTest : public ProgramFilesTest {
+  protected:
+    std::string Line1() const { return Utf8(SignatureLines.line1); }
+    std::string Line2() const { return Utf8(SignatureLines.line2); }
+
+    void ExpectOneBox() const {
+        auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, u"Failed to open signature file!");
+        EXPECT_EQ(boxes[0].caption, u"Error Msg");
+        EXPECT_EQ(boxes[0].type, static_cast<unsigned>(MB_ICONWARNING));
+    }
+};
+
+// signature.dat contents -> the two lines.
+struct LoadCase {
+    const char* title;
+    std::string file;
+    std::u16string line1;
+    std::u16string line2;
+    int result;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+std::u16string Repeat(char16_t c, size_t n) {
+    return std::u16string(n, c);
+}
+
+const std::u16string kGrinning = u"\U0001F600";
+
+const LoadCase kLoadCases[] = {
+    {"EmptyFile", "", u"", u"", 1},
+    {"TwoLines", "Best regards\nMe", u"Best regards", u"Me", 1},
+    {"SecondLineKeepsItsNewline", "One\nTwo\n", u"One", u"Two\n", 1},
+    {"LinesAfterTheSecondIgnored", "One\nTwo\nThree\n", u"One", u"Two\n", 1},
+    {"OneLineWithoutNewlineLosesItsLastCharacter", "abc", u"ab", u"", 0},
+    {"OneLineWithNewline", "abc\n", u"abc", u"", 0},
+    {"EmptyFirstLine", "\nText", u"", u"Text", 1},
+    {"FirstLineOf49ThenALoneNewline", std::string(49, 'x') + "\n", Repeat(u'x', 48), u"\n", 1},
+    {"LongFirstLineContinuesIntoLine2", std::string(60, 'x') + "\nY", Repeat(u'x', 48),
+     Repeat(u'x', 11) + u"\n", 1},
+    {"LongFirstLineFillsLine2", std::string(120, 'x'), Repeat(u'x', 48), Repeat(u'x', 49), 1},
+    {"LongSecondLineCut", "a\n" + std::string(60, 'y'), u"a", Repeat(u'y', 49), 1},
+    {"Utf8", "M\xC3\xBCller\n\xE4\xB8\xAD\xF0\x9F\x98\x80", u"M\u00FCller", u"\u4E2D" + kGrinning,
+     1},
+    {"CrLfKeepsTheCrs", "One\r\nTwo\r\n", u"One\r", u"Two\r\n", 1},
+    {"ByteOrderMarkStartsLine1", "\xEF\xBB\xBFOne\nTwo", u"\uFEFFOne", u"Two", 1},
+    {"InvalidBytesReadAsReplacement",
+     "A\xFF"
+     "B\nC\x80",
+     u"A\uFFFDB", u"C\uFFFD", 1},
+    {"NulByteFirstLeavesLine1Empty", std::string("\0abc\nTwo", 8), u"", u"Two", 1},
+    // The characters before the NUL are all that is seen, and their last is dropped.
+    {"NulByteShortensLine1", std::string("ab\0cd\nTwo", 9), u"a", u"Two", 1},
+    // The dropped last character is a whole pair, never half of one.
+    {"PairDroppedWhole",
+     std::string(47, 'a') + "\xF0\x9F\x98\x80"
+                            "b",
+     Repeat(u'a', 47), u"b", 1},
+    {"PairEndingTheFirstReadDroppedWhole", std::string(47, 'a') + "\xF0\x9F\x98\x80\n",
+     Repeat(u'a', 47), u"\n", 1},
+    // The runtime leaves a pair that does not fit for the next read.
+    {"PairThatDoesNotFitStartsLine2", std::string(48, 'a') + "\xF0\x9F\x98\x80\n", Repeat(u'a', 47),
+     kGrinning + u"\n", 1},
+};
+
+class LoadSignatureTest : public SignatureFileTest,
+                          public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadSignatureTest, ReadsTwoLines) {
+    const LoadCase& c = GetParam();
+    WriteProgramFile("signature.dat", c.file);
+
+    EXPECT_EQ(LoadSignature(nullptr), c.result);
+
+    EXPECT_EQ(Line1(), Utf8(c.line1));
+    EXPECT_EQ(Line2(), Utf8(c.line2));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ReadProgramFile("signature.dat"), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignatureFile, LoadSignatureTest, ::testing::ValuesIn(kLoadCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+// The two lines -> signature.dat bytes.
+struct SaveCase {
+    const char* title;
+    std::u16string line1;
+    std::u16string line2;
+    std::string file;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+const SaveCase kSaveCases[] = {
+    {"TwoLines", u"Best regards", u"Me", "Best regards\nMe"},
+    {"SecondLineWithNewline", u"One", u"Two\n", "One\nTwo\n"},
+    {"FirstLineAlone", u"One", u"", "One\n"},
+    {"NoSignature", u"", u"", ""},
+    {"SecondLineWithoutFirstIsLost", u"", u"Lost", ""},
+    {"FirstLineOf49", Repeat(u'x', 49), u"", std::string(49, 'x') + "\n"},
+    {"Utf8", u"M\u00FCller", u"\u4E2D" + kGrinning, "M\xC3\xBCller\n\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+};
+
+class SaveSignatureTest : public SignatureFileTest,
+                          public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveSignatureTest, WritesLine1ANewlineAndLine2) {
+    const SaveCase& c = GetParam();
+    WriteProgramFile("signature.dat", "Old\nsignature");
+    LoadSignature(nullptr);
+    SetLines(c.line1, c.line2);
+
+    EXPECT_EQ(SaveSignature(nullptr), 1);
+
+    EXPECT_EQ(ReadProgramFile("signature.dat"), c.file);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ProgramFiles(), std::vector<std::string>{"signature.dat"}) << "no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(SignatureFile, SaveSignatureTest, ::testing::ValuesIn(kSaveCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(SignatureFileTest, MissingFileIsCreatedEmpty) {
+    EXPECT_EQ(LoadSignature(nullptr), 1);
+
+    EXPECT_EQ(Line1(), "");
+    EXPECT_EQ(Line2(), "");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ReadProgramFile("signature.dat"), "");
+}
+
+TEST_F(SignatureFileTest, SavedSignatureReadsBackTheSame) {
+    std::mt19937 random(7);
+    const std::u16string alphabet = u"abcXYZ 019.,!?\t\r\u00E9\u4E2D\uFEFF\uFFFD";
+    auto text = [&](size_t maximum) {
+        std::u16string t(random() % (maximum + 1), u' ');
+        for (char16_t& c : t) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        return t;
+    };
+    ASSERT_EQ(LoadSignature(nullptr), 1);
+    for (int round = 0; round < 200; ++round) {
+        // A line1 of 48 characters at most comes back whole; line2 may end in a newline.
+        std::u16string line1 = text(47) + u"x";
+        std::u16string line2 = round % 2 ? text(48) + u"\n" : text(49);
+        SetLines(line1, line2);
+        ASSERT_EQ(SaveSignature(nullptr), 1);
+        std::string file = ReadProgramFile("signature.dat");
+
+        SetLines(u"", u"");
+        LoadSignature(nullptr);
+        ASSERT_EQ(Line1(), Utf8(line1)) << file;
+        ASSERT_EQ(Line2(), Utf8(line2)) << file;
+        ASSERT_EQ(SaveSignature(nullptr), 1);
+        ASSERT_EQ(ReadProgramFile("signature.dat"), file);
+    }
+}
+
+TEST_F(SignatureFileTest, FirstLineOf49ComesBackAs48AndALoneNewline) {
+    ASSERT_EQ(LoadSignature(nullptr), 1);
+    SetLines(Repeat(u'x', 49), u"lost");
+    SaveSignature(nullptr);
+
+    LoadSignature(nullptr);
+
+    EXPECT_EQ(Line1(), std::string(48, 'x'));
+    EXPECT_EQ(Line2(), "\\u000A");
+}
+
+TEST_F(SignatureFileTest, NothingIsWrittenBeforeTheFileWasRead) {
+    WriteProgramFile("signature.dat", "Old\nsignature");
+    SetLines(u"New", u"");
+
+    EXPECT_EQ(SaveSignature(nullptr), 1);
+
+    EXPECT_EQ(ReadProgramFile("signature.dat"), "Old\nsignature");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(SignatureFileTest, FileThatCanBeNeitherOpenedNorCreated) {
+    handset::faults::Add({"_wfopen@r"});
+    handset::faults::Add({"_wfopen@w+"});
+
+    EXPECT_EQ(LoadSignature(nullptr), 0);
+    ExpectOneBox();
+    EXPECT_FALSE(ProgramFileExists("signature.dat"));
+
+    // With no file there was nothing to lose: the exit writes the signature set since.
+    handset::faults::Clear();
+    SetLines(u"New", u"");
+    EXPECT_EQ(SaveSignature(nullptr), 1);
+    EXPECT_EQ(ReadProgramFile("signature.dat"), "New\n");
+}
+
+TEST_F(SignatureFileTest, FileThatIsThereButCannotBeReadSurvivesTheRun) {
+    WriteProgramFile("signature.dat", "Old\nsignature");
+    handset::faults::Add({"_wfopen@r"});
+
+    EXPECT_EQ(LoadSignature(nullptr), 0);
+    ExpectOneBox();
+    EXPECT_EQ(Line1(), "");
+    EXPECT_EQ(handset::faults::CallCount("_wfopen@w+"), 0u) << "\"w+\" would empty it";
+
+    SetLines(u"New", u"");
+    SaveSignature(nullptr);
+    EXPECT_EQ(ReadProgramFile("signature.dat"), "Old\nsignature");
+}
+
+struct SaveFault {
+    const char* title;
+    const char* rule;
+};
+
+void PrintTo(const SaveFault& c, std::ostream* out) {
+    *out << c.title;
+}
+
+const SaveFault kSaveFaults[] = {
+    {"CannotCreate", "_wfopen@w+"},
+    {"CannotWrite", "fputws"},
+    {"CannotRename", "MoveFileExW"},
+};
+
+class SaveSignatureFaultTest : public SignatureFileTest,
+                               public ::testing::WithParamInterface<SaveFault> {};
+
+TEST_P(SaveSignatureFaultTest, KeepsTheOldFile) {
+    WriteProgramFile("signature.dat", "Old\nsignature");
+    ASSERT_EQ(LoadSignature(nullptr), 1);
+    SetLines(u"New", u"lines");
+    ASSERT_TRUE(handset::faults::AddFromText(GetParam().rule));
+
+    EXPECT_EQ(SaveSignature(nullptr), 0);
+
+    ASSERT_GT(handset::faults::CallCount(GetParam().rule), 0u)
+        << GetParam().rule << " is not consulted while saving";
+    ExpectOneBox();
+    EXPECT_EQ(ReadProgramFile("signature.dat"), "Old\nsignature");
+    EXPECT_EQ(ProgramFiles(), std::vector<std::string>{"signature.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(SignatureFile, SaveSignatureFaultTest, ::testing::ValuesIn(kSaveFaults),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+} // namespace

@@ -8,8 +8,12 @@ ifeq ($(SANITIZE),)
 BUILD_DIR := build
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug
 else
+# Sanitizer trees are built with clang, whose runtimes they use, and carry line
+# tables only: enough for every report, and much quicker to build.
 BUILD_DIR := build-$(subst $(comma),-,$(SANITIZE))
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=$(SANITIZE)
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=$(SANITIZE) \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 endif
 RELEASE_DIR := build-release
 
@@ -27,7 +31,7 @@ build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/emulator/vantorel $(ARGS)
+	$(BUILD_DIR)/emulator/vantorel/vantorel $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300

@@ -80,11 +80,6 @@ void SelectFirstItem() {
     SendMessageW(MessageList, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
 }
 
-int SelectedItem() {
-    return static_cast<int>(SendMessageW(MessageList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
-                                         MAKELPARAM(LVNI_SELECTED, 0)));
-}
-
 // With no table the old items would show records that are gone.
 void EmptyMessageList(HWND window) {
     SendMessageW(MessageList, LVM_DELETEALLITEMS, 0, 0);
@@ -164,9 +159,14 @@ void CheckMenuCommand(HWND window, UINT command, UINT state) {
     CheckMenuItem(FindBarPopup(window, IDM_MENU), command, MF_BYCOMMAND | state);
 }
 
+int SelectedMessageItem() {
+    return static_cast<int>(SendMessageW(MessageList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                         MAKELPARAM(LVNI_SELECTED, 0)));
+}
+
 void UpdateMessageCommands(HWND window) {
     HMENU popup = FindBarPopup(window, IDM_MENU);
-    UINT state = SelectedItem() == -1 ? MF_GRAYED : MF_ENABLED;
+    UINT state = SelectedMessageItem() == -1 ? MF_GRAYED : MF_ENABLED;
     EnableMenuItem(popup, IDM_REPLY, MF_BYCOMMAND | state);
     EnableMenuItem(popup, IDM_FORWARD, MF_BYCOMMAND | state);
 }

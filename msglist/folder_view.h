@@ -29,6 +29,9 @@ void SetMainTitle(HWND window, LPCWSTR caption);
 // Checks (MF_CHECKED) or unchecks (MF_UNCHECKED) a command of the main window's Menu.
 void CheckMenuCommand(HWND window, UINT command, UINT state);
 
+// The index of MessageList's selected item, or -1.
+int SelectedMessageItem();
+
 // Reply and Forward are enabled exactly when the list has a selected item.
 void UpdateMessageCommands(HWND window);
 

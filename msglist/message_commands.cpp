@@ -1,7 +1,5 @@
 // Opening the selected message, Reply, Forward and New. The screens work on a copy of
 // the record, never on MessageTable itself.
-#include <commctrl.h>
-
 // The table type comes before app/shell.h, whose pointer of the same name hides it.
 #include "msglist/message_handover.h"
 #include "store/message_table.h"
@@ -24,8 +22,7 @@ MessageRecord* CopySelectedRecord() {
     if (MessageTable == nullptr) {
         return nullptr;
     }
-    int index = static_cast<int>(SendMessageW(MessageList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
-                                              MAKELPARAM(LVNI_SELECTED, 0)));
+    int index = SelectedMessageItem();
     if (index < 0 || index >= MessageTable->count) {
         return nullptr;
     }

@@ -8,4 +8,4 @@ void AddWindowHandlers();
 // Tells the raise listener that a window was raised (control_socket.cpp).
 void NotifyRaised();
 
-}  // namespace handset::control
+} // namespace handset::control

@@ -32,7 +32,7 @@ constexpr std::chrono::milliseconds kLockRetry{100};
 
 struct Connection {
     int fd;
-    std::string buffer;  // bytes of the request not yet complete
+    std::string buffer; // bytes of the request not yet complete
     Clock::time_point deadline;
 };
 
@@ -41,7 +41,7 @@ struct ServerState {
     std::map<std::string, Handler> handlers;
     std::function<void()> raiseListener;
     std::thread thread;
-    int wake[2] = {-1, -1};  // written to by StopServer
+    int wake[2] = {-1, -1}; // written to by StopServer
     std::atomic<bool> holdsLock{false};
     bool serving = false;
     std::condition_variable servingChanged;
@@ -125,8 +125,8 @@ bool Serve(Connection& connection) {
         connection.deadline = Clock::now() + kRequestTimeout;
     }
     if (connection.buffer.size() > kMaxRequestBytes) {
-        Answer(connection.fd, ErrorReply("request longer than " +
-                                         std::to_string(kMaxRequestBytes) + " bytes"));
+        Answer(connection.fd,
+               ErrorReply("request longer than " + std::to_string(kMaxRequestBytes) + " bytes"));
         return false;
     }
     return true;
@@ -201,7 +201,8 @@ void AcceptLoop(int listenFd, int wakeFd) {
             next = std::min(next, connection.deadline);
         }
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-        int ready = poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(wait.count(), 0)));
+        int ready =
+            poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(wait.count(), 0)));
         if (ready < 0 && errno != EINTR) {
             break;
         }
@@ -215,7 +216,7 @@ void AcceptLoop(int listenFd, int wakeFd) {
             if (fds[i + 2].revents) {
                 keep = Serve(connection);
             } else if (Clock::now() >= connection.deadline) {
-                keep = false;  // nothing complete within the time a request may take
+                keep = false; // nothing complete within the time a request may take
             }
             if (keep) {
                 kept.push_back(std::move(connection));
@@ -260,7 +261,7 @@ void Run(std::filesystem::path root, int wakeFd) {
     close(lockFd);
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path SocketPath(const std::filesystem::path& deviceRoot) {
     return deviceRoot / "run" / "control.sock";
@@ -304,7 +305,9 @@ void StopServer() {
     server.wake[0] = server.wake[1] = -1;
 }
 
-bool ServesDevice() { return Server().holdsLock; }
+bool ServesDevice() {
+    return Server().holdsLock;
+}
 
 bool WaitUntilServing(std::chrono::milliseconds bound) {
     std::unique_lock<std::mutex> lock(Server().mutex);
@@ -332,4 +335,4 @@ void NotifyRaised() {
     }
 }
 
-}  // namespace handset::control
+} // namespace handset::control

@@ -9,8 +9,8 @@
 
 namespace handset::control {
 
-std::unique_ptr<Client> Client::Connect(const std::filesystem::path& deviceRoot,
-                                        std::string* error, std::chrono::milliseconds timeout) {
+std::unique_ptr<Client> Client::Connect(const std::filesystem::path& deviceRoot, std::string* error,
+                                        std::chrono::milliseconds timeout) {
     const std::filesystem::path path = SocketPath(deviceRoot);
     SocketAddress address(path);
     if (!address.ok()) {
@@ -44,10 +44,13 @@ std::unique_ptr<Client> Client::Connect(const std::filesystem::path& deviceRoot,
     return std::unique_ptr<Client>(new Client(fd));
 }
 
-Client::~Client() { close(fd_); }
+Client::~Client() {
+    close(fd_);
+}
 
 std::optional<nlohmann::json> Client::Send(const nlohmann::json& request, std::string* error) {
-    if (!SendAll(fd_, request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n")) {
+    if (!SendAll(fd_,
+                 request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n")) {
         *error = ErrnoText("sending to the handset");
         return std::nullopt;
     }
@@ -63,8 +66,9 @@ std::optional<nlohmann::json> Client::Send(const nlohmann::json& request, std::s
             continue;
         }
         if (n < 0) {
-            *error = errno == EAGAIN || errno == EWOULDBLOCK ? "the handset did not answer in time"
-                                                             : ErrnoText("reading from the handset");
+            *error = errno == EAGAIN || errno == EWOULDBLOCK
+                         ? "the handset did not answer in time"
+                         : ErrnoText("reading from the handset");
             return std::nullopt;
         }
         if (n == 0) {
@@ -82,4 +86,4 @@ std::optional<nlohmann::json> Client::Send(const nlohmann::json& request, std::s
     return reply;
 }
 
-}  // namespace handset::control
+} // namespace handset::control

@@ -60,4 +60,4 @@ std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-}  // namespace handset::control
+} // namespace handset::control

@@ -38,4 +38,4 @@ bool SendAll(int fd, const std::string& data);
 
 std::string ErrnoText(const char* what);
 
-}  // namespace handset::control
+} // namespace handset::control

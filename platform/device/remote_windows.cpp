@@ -37,7 +37,8 @@ nlohmann::json FindWindowHandler(const nlohmann::json& request) {
             return ErrorReply(std::string("\"") + field + "\" is not valid UTF-8");
         }
     }
-    HWND window = FindWindowW(className ? className->c_str() : nullptr, text ? text->c_str() : nullptr);
+    HWND window =
+        FindWindowW(className ? className->c_str() : nullptr, text ? text->c_str() : nullptr);
     if (!window) {
         return {{"window", nullptr}};
     }
@@ -67,7 +68,7 @@ nlohmann::json RaiseWindowHandler(const nlohmann::json& request) {
 
 std::optional<nlohmann::json> AskServer(const nlohmann::json& request) {
     if (ServesDevice() || device::Root().empty()) {
-        return std::nullopt;  // nobody else serves this device
+        return std::nullopt; // nobody else serves this device
     }
     std::string error;
     auto client = Client::Connect(device::Root(), &error, kRemoteTimeout);
@@ -83,7 +84,7 @@ std::optional<nlohmann::json> AskServer(const nlohmann::json& request) {
 
 HWND FindRemote(LPCWSTR className, LPCWSTR windowName) {
     if (className && IS_INTRESOURCE(className)) {
-        return nullptr;  // atoms mean nothing in another process
+        return nullptr; // atoms mean nothing in another process
     }
     nlohmann::json request = {{"op", "find_window"}, {"class", nullptr}, {"text", nullptr}};
     if (className) {
@@ -120,13 +121,15 @@ BOOL RaiseRemote(HWND hwnd) {
 
 constexpr user::RemoteWindowHooks kHooks{FindRemote, RaiseRemote};
 
-}  // namespace
+} // namespace
 
 void AddWindowHandlers() {
     SetHandler("find_window", FindWindowHandler);
     SetHandler("raise_window", RaiseWindowHandler);
 }
 
-void EnableRemoteWindows() { user::remoteWindowHooks.store(&kHooks); }
+void EnableRemoteWindows() {
+    user::remoteWindowHooks.store(&kHooks);
+}
 
-}  // namespace handset::control
+} // namespace handset::control

@@ -97,13 +97,15 @@ TakeResult TakeInput(Lock& lock, const std::shared_ptr<ThreadQueue>& queue, MSG*
     return TakeResult::Message;
 }
 
-bool PostInput(InputEvent event) {
+bool PostInput(std::initializer_list<InputEvent> events) {
+    // Queued together: a press that closes the last window must not leave its
+    // release without a receiver.
     Lock lock(S().lock);
     auto receiver = InputThread();
     if (!receiver || S().poweredOff) {
         return false;
     }
-    S().input.push_back(event);
+    S().input.insert(S().input.end(), events.begin(), events.end());
     WakeAllThreads();
     return true;
 }

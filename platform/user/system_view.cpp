@@ -208,12 +208,12 @@ void BecomeUiThread() {
 }
 
 bool PressKey(UINT vk) {
-    return PostInput(InputEvent{InputEvent::Kind::KeyDown, vk}) &&
-           PostInput(InputEvent{InputEvent::Kind::KeyUp, vk});
+    return PostInput({InputEvent{InputEvent::Kind::KeyDown, vk},
+                      InputEvent{InputEvent::Kind::KeyUp, vk}});
 }
 
 bool TypeChar(char16_t unit) {
-    return PostInput(InputEvent{InputEvent::Kind::Char, unit});
+    return PostInput({InputEvent{InputEvent::Kind::Char, unit}});
 }
 
 std::vector<std::string> WaitIdle(std::chrono::milliseconds bound) {

@@ -5,6 +5,8 @@
 // call the reading functions. Window procedures are always called with the lock released.
 #pragma once
 
+#include <initializer_list>
+
 #include <windows.h>
 
 #include <chrono>
@@ -239,7 +241,7 @@ NextResult NextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove
 
 // Queues one input event for the thread input goes to; false when nothing takes input now
 // or the handset is off (keypad_input.cpp).
-bool PostInput(InputEvent event);
+bool PostInput(std::initializer_list<InputEvent> events);
 
 // Modal message boxes take the keypad while they are up (message_box.cpp).
 bool MessageBoxTakesKey(MessageBoxState& box, UINT vk);

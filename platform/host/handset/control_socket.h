@@ -87,7 +87,7 @@ class Client {
   private:
     explicit Client(int fd) : fd_(fd) {}
     int fd_;
-    std::string pending_;  // bytes read past the last reply
+    std::string pending_; // bytes read past the last reply
 };
 
-}  // namespace handset::control
+} // namespace handset::control

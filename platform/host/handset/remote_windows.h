@@ -43,4 +43,4 @@ inline BOOL RaiseRemoteWindow(HWND hwnd) {
     return hooks->raise(hwnd);
 }
 
-}  // namespace handset::user
+} // namespace handset::user

@@ -1,0 +1,63 @@
+#include "device_setup.h"
+
+#include <windows.h>
+
+#include <system_error>
+
+#include "handset/device_root.h"
+#include "handset/message_store.h"
+
+namespace vantorel {
+namespace {
+
+// The program keeps its files beside its executable, so the directory that
+// GetModuleFileNameW names must exist on the device.
+bool InstallProgramDirectory(std::string* error) {
+    WCHAR module[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::u16string_view path(module, length);
+    const size_t slash = path.find_last_of(u'\\');
+    auto directory = handset::device::MapPath(path.substr(0, slash == path.npos ? 0 : slash));
+    if (length == 0 || !directory) {
+        *error = "the program's directory has no place on the device";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(*directory, ec);
+    if (ec) {
+        *error = directory->string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PrepareDevice(const std::filesystem::path& root, bool demo, std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec) {
+        *error = root.string() + ": " + ec.message();
+        return false;
+    }
+    if (!handset::device::SetRoot(root)) {
+        *error = "cannot make the device root " + root.string();
+        return false;
+    }
+    if (!InstallProgramDirectory(error)) {
+        return false;
+    }
+    std::string why;
+    auto store = handset::mapi::MessageStore::Open(root, &why);
+    if (!store) {
+        *error = "cannot open the message store of " + root.string() + ": " + why;
+        return false;
+    }
+    if (demo && store->Created() && !store->PopulateDemo(&why)) {
+        *error = "cannot fill the demonstration handset: " + why;
+        return false;
+    }
+    return true;
+}
+
+} // namespace vantorel

@@ -1,0 +1,14 @@
+// Getting the device root ready before the handset starts.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vantorel {
+
+// Creates the device root when missing and makes its message store; a store made now is
+// filled with the demonstration messages when `demo` is set. False (with `error`) when
+// the directory or the store cannot be made or filled.
+bool PrepareDevice(const std::filesystem::path& root, bool demo, std::string* error);
+
+} // namespace vantorel

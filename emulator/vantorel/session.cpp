@@ -1,0 +1,141 @@
+#include "session.h"
+
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "handset/menu_walk.h"
+
+namespace vantorel {
+namespace {
+
+// A second start may look for the first instance's window for several seconds.
+constexpr std::chrono::seconds kStartBound{30};
+constexpr std::chrono::milliseconds kStartPoll{10};
+
+} // namespace
+
+bool Session::ShowsSomethingLocked() {
+    nlohmann::json dump = nlohmann::json::parse(driver_.Dump(), nullptr, false);
+    if (dump.is_discarded()) {
+        return false;
+    }
+    auto windows = dump.find("windows");
+    auto box = dump.find("messagebox");
+    return (windows != dump.end() && windows->is_array() && !windows->empty()) ||
+           (box != dump.end() && !box->is_null());
+}
+
+bool Session::PressLocked(UINT vk) {
+    return driver_.KeyCode(vk);
+}
+
+bool Session::Start(handset::WinMainFn entry, std::string* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!driver_.Start(std::move(entry), SW_SHOWNORMAL, kStartBound)) {
+        *error = driver_.Error();
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+    while (driver_.Running() && !ShowsSomethingLocked()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            *error =
+                "the program showed nothing within " + std::to_string(kStartBound.count()) + " s";
+            return false;
+        }
+        std::this_thread::sleep_for(kStartPoll);
+    }
+    if (driver_.Running() && !driver_.WaitIdle()) {
+        *error = driver_.Error();
+        return false;
+    }
+    return true;
+}
+
+bool Session::Run(const Command& command, std::string* output, std::string* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!driver_.Running()) {
+        *error = "the program has ended";
+        return false;
+    }
+    bool ok = std::visit(
+        [&](const auto& c) -> bool {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, KeyCommand>) {
+                for (int i = 0; i < c.count; ++i) {
+                    if (!PressLocked(c.vk)) {
+                        return false;
+                    }
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, TypeCommand>) {
+                return driver_.Type(c.text);
+            } else if constexpr (std::is_same_v<T, MenuCommand>) {
+                handset::shell::MenuWalk walk =
+                    handset::shell::WalkMenu(GetForegroundWindow(), c.path);
+                if (!walk.ok) {
+                    *error = walk.error;
+                    return false;
+                }
+                for (UINT vk : walk.keys) {
+                    if (!PressLocked(vk)) {
+                        return false;
+                    }
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, DumpCommand>) {
+                *output += driver_.Dump();
+                *output += '\n';
+                return true;
+            } else if constexpr (std::is_same_v<T, ScreenshotCommand>) {
+                return driver_.Screenshot(c.file);
+            } else if constexpr (std::is_same_v<T, WaitCommand>) {
+                return driver_.Wait(c.duration);
+            } else {
+                return driver_.SetClock(c.time);
+            }
+        },
+        command);
+    if (!ok && error->empty()) {
+        *error = driver_.Error();
+    }
+    return ok;
+}
+
+bool Session::RunLine(std::string_view line, std::string* output, std::string* error) {
+    ParsedLine parsed = ParseLine(line);
+    if (!parsed.error.empty()) {
+        *error = parsed.error;
+        return false;
+    }
+    return !parsed.command || Run(*parsed.command, output, error);
+}
+
+void Session::Press(UINT vk) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (driver_.Running()) {
+        PressLocked(vk);
+    }
+}
+
+void Session::Type(const std::string& utf8) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (driver_.Running()) {
+        driver_.Type(utf8);
+    }
+}
+
+int Session::Finish(std::chrono::milliseconds bound) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return driver_.Finish(bound);
+}
+
+int Session::FinishAfterInput() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Exit destroys the main window first and returns from WinMain a moment later.
+    const bool shuttingDown = driver_.Running() && !ShowsSomethingLocked();
+    return driver_.Finish(shuttingDown ? handset::Driver::kIdleBound
+                                       : std::chrono::milliseconds(0));
+}
+
+} // namespace vantorel

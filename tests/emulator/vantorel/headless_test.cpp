@@ -1,0 +1,159 @@
+#include <fstream>
+
+#include "emulator_run.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::string> Texts(const json& items) {
+    std::vector<std::string> texts;
+    for (const auto& item : items) {
+        texts.push_back(item.value("text", ""));
+    }
+    return texts;
+}
+
+TEST_F(EmulatorRunTest, ScriptDrivesTheProgramToItsExit) {
+    ProcessResult run = RunHeadless("dump\nkey SOFT2\ndump\nmenu Menu/Exit\n", {"--demo"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    auto dumps = Dumps(run.out);
+    ASSERT_EQ(dumps.size(), 2u) << run.out;
+    EXPECT_EQ(dumps[0]["caption"], "SMS: Inbox");
+    EXPECT_EQ(Texts(dumps[0]["softkeys"]), (std::vector<std::string>{"New", "Menu"}));
+    EXPECT_TRUE(dumps[0]["menu"].is_null());
+    EXPECT_GT(MessageListItems(dumps[0]), 0);
+    ASSERT_TRUE(dumps[1]["menu"].is_array());
+    auto items = Texts(dumps[1]["menu"]);
+    EXPECT_NE(std::find(items.begin(), items.end(), "Exit"), items.end());
+}
+
+TEST_F(EmulatorRunTest, ScriptEndingWhileTheProgramRunsPowersTheHandsetOff) {
+    ProcessResult run = RunHeadless("dump\n");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(Dumps(run.out).size(), 1u);
+}
+
+TEST_F(EmulatorRunTest, CommandThatCannotBeCarriedOutEndsTheRunWithStatus2) {
+    struct Case {
+        std::string script;
+        size_t dumpsBefore;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"dump\nmenu Menu/No Such Item\ndump\n", 1, "stdin:2: "},
+        {"dump\nfrobnicate\ndump\n", 1, "stdin:2: unknown command \"frobnicate\""},
+        {"key UP 0\ndump\n", 0, "stdin:1: key count"},
+        {"# exit first\nmenu Menu/Exit\ndump\n", 0, "stdin:3: the program has ended"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult run = RunHeadless(c.script);
+        EXPECT_EQ(run.status, 2) << c.script;
+        EXPECT_EQ(Dumps(run.out).size(), c.dumpsBefore) << c.script;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.script << run.err;
+    }
+}
+
+TEST_F(EmulatorRunTest, ScriptFromAFileNamesItInErrors) {
+    const auto script = dir_ / "steps.txt";
+    std::ofstream(script) << "dump\n\nkey LEFT\nkey SIDEWAYS\n";
+    ProcessResult run = RunProcess(
+        {VT_VANTOREL, "--device", device_.string(), "--headless", "--script", script.string()}, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(script.string() + ":4: unknown key \"SIDEWAYS\""), std::string::npos)
+        << run.err;
+
+    run = RunProcess({VT_VANTOREL, "--device", device_.string(), "--headless", "--script",
+                      (dir_ / "missing.txt").string()},
+                     "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot read the script"), std::string::npos) << run.err;
+}
+
+TEST_F(EmulatorRunTest, FaultsReachThePlatformCallsTheyName) {
+    struct Case {
+        std::vector<std::string> faults;
+        int status;
+        bool runs;           // the program got as far as its message loop
+        const char* boxText; // a message box it shows, or null
+    };
+    const Case cases[] = {
+        {{}, 3, true, nullptr},
+        {{"SHCreateMenuBar"}, 0, false, nullptr},
+        {{"SHCreateMenuBar:2"}, 3, true, nullptr},
+        {{"SHCreateMenuBar:2", "CreateMutexW"}, 0, false, nullptr},
+        {{"LocalAlloc@2216"}, 3, true, "Out of memory"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        for (const auto& fault : c.faults) {
+            args.insert(args.end(), {"--fault", fault});
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(device_, ignored);
+        ProcessResult run = RunHeadless("dump\n", args);
+        const std::string label = c.faults.empty() ? "no fault" : c.faults[0];
+        EXPECT_EQ(run.status, c.status) << label << run.err;
+        auto dumps = Dumps(run.out);
+        // A program that ended while starting has its exit code taken at once: the script
+        // does not run.
+        ASSERT_EQ(dumps.size(), c.runs ? 1u : 0u) << label;
+        if (c.boxText) {
+            EXPECT_NE(dumps[0]["messagebox"].value("text", "").find(c.boxText), std::string::npos)
+                << dumps[0]["messagebox"];
+        } else if (c.runs) {
+            EXPECT_TRUE(dumps[0]["messagebox"].is_null()) << label << dumps[0]["messagebox"];
+        }
+    }
+
+    ProcessResult run = RunHeadless("dump\n", {"--fault", "SHCreateMenuBar:x"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("malformed fault \"SHCreateMenuBar:x\""), std::string::npos) << run.err;
+}
+
+TEST_F(EmulatorRunTest, OnlyTheDefaultDeviceIsMadeADemonstrationHandset) {
+    const ChildProcess::Environment home{{"XDG_DATA_HOME", (dir_ / "data").string()}};
+    const auto defaultDevice = dir_ / "data" / "vantorel" / "device";
+    auto itemsOf = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv{VT_VANTOREL, "--headless", "--script", "-"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ProcessResult run = RunProcess(argv, "dump\n", home);
+        EXPECT_EQ(run.status, 3) << run.err;
+        auto dumps = Dumps(run.out);
+        return dumps.size() == 1 ? MessageListItems(dumps[0]) : -1;
+    };
+    const int demo = itemsOf({});
+    EXPECT_GT(demo, 0);
+    EXPECT_TRUE(std::filesystem::exists(defaultDevice / "store.db"));
+    EXPECT_TRUE(std::filesystem::is_directory(defaultDevice / "fs" / "Program Files" / "Vantorel"));
+    EXPECT_EQ(itemsOf({}), demo) << "the demonstration messages came in twice";
+    EXPECT_EQ(itemsOf({"--device", (dir_ / "named").string()}), 0);
+    EXPECT_EQ(itemsOf({"--device", (dir_ / "shown").string(), "--demo"}), demo);
+    EXPECT_EQ(itemsOf({"--device", (dir_ / "named").string(), "--demo"}), 0)
+        << "--demo fills only a device it creates";
+}
+
+TEST_F(EmulatorRunTest, WithoutADisplayItSuggestsHeadless) {
+    const ChildProcess::Environment noDisplay{{"DISPLAY", std::nullopt},
+                                              {"WAYLAND_DISPLAY", std::nullopt},
+                                              {"SDL_VIDEODRIVER", std::nullopt}};
+    ProcessResult run = RunProcess({VT_VANTOREL, "--device", device_.string()}, "", noDisplay);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(device_)) << "a device was made for nothing";
+}
+
+TEST_F(EmulatorRunTest, HelpAndUsageErrors) {
+    ProcessResult help = RunProcess({VT_VANTOREL, "--help"}, "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: vantorel"), std::string::npos);
+
+    ProcessResult wrong = RunProcess({VT_VANTOREL, "--scale", "0"}, "");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--scale"), std::string::npos);
+    EXPECT_NE(wrong.err.find("vantorel --help"), std::string::npos);
+}
+
+} // namespace

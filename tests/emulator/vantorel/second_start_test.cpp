@@ -1,0 +1,115 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "emulator_run.h"
+#include "handset/control_socket.h"
+
+namespace {
+
+using nlohmann::json;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+class SecondStartTest : public EmulatorRunTest {
+  protected:
+    // A second start that must find the first: a script it never gets to run.
+    ProcessResult SecondStart() { return RunHeadless("dump\n"); }
+};
+
+TEST_F(SecondStartTest, SecondStartRaisesTheFirstWithItsDialogsAndExitsZero) {
+    ChildProcess first({VT_INSTANCE_HOLDER, device_.string(), "0"});
+    ASSERT_EQ(first.ReadLine(seconds(10)), "mutex");
+    ASSERT_EQ(first.ReadLine(seconds(10)), "windows Other Other");
+
+    ProcessResult second = SecondStart();
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "") << "the second start ran the program";
+    EXPECT_EQ(second.err, "");
+    // The owned dialog is in front and has the keypad, its main window right behind it.
+    EXPECT_EQ(first.ReadLine(seconds(5)), "raised OwnedDialog OwnedDialog");
+}
+
+TEST_F(SecondStartTest, SecondStartWaitsForAWindowStillBeingCreated) {
+    constexpr int kCreationMs = 1500;
+    ChildProcess first({VT_INSTANCE_HOLDER, device_.string(), std::to_string(kCreationMs)});
+    ASSERT_EQ(first.ReadLine(seconds(10)), "mutex");
+    const auto start = std::chrono::steady_clock::now();
+
+    ProcessResult second = SecondStart();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_GE(took, milliseconds(kCreationMs));
+    ASSERT_EQ(first.ReadLine(seconds(5)), "windows Other Other");
+    EXPECT_EQ(first.ReadLine(seconds(5)), "raised OwnedDialog OwnedDialog");
+}
+
+TEST_F(SecondStartTest, SecondEmulatorLeavesTheFirstRunningAndAThirdTakesOverLater) {
+    ChildProcess first({VT_VANTOREL, "--headless", "--script", "-", "--device", device_.string()});
+    first.Write("dump\n");
+    auto before = first.ReadLine(seconds(30));
+    ASSERT_TRUE(before) << first.Errors();
+
+    ProcessResult second = SecondStart();
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "");
+
+    first.Write("dump\nmenu Menu/Exit\n");
+    auto after = first.ReadLine(seconds(30));
+    ASSERT_TRUE(after);
+    first.CloseInput();
+    EXPECT_EQ(first.Wait(seconds(30)), 0) << first.Errors();
+    json dump = json::parse(*after);
+    ASSERT_EQ(dump["windows"].size(), 1u) << *after;
+    EXPECT_EQ(dump["windows"][0]["class"], "Vantorel");
+    EXPECT_EQ(dump["caption"], "SMS: Inbox");
+
+    // With the first gone, the next start is a first instance again.
+    ProcessResult third = SecondStart();
+    EXPECT_EQ(third.status, 3) << third.err;
+    EXPECT_EQ(Dumps(third.out).size(), 1u);
+}
+
+TEST_F(SecondStartTest, GarbageOnTheControlSocketLeavesTheHandsetRunning) {
+    ChildProcess first({VT_VANTOREL, "--headless", "--script", "-", "--device", device_.string()});
+    first.Write("dump\n");
+    ASSERT_TRUE(first.ReadLine(seconds(30))) << first.Errors();
+
+    {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        handset::control::SocketPath(device_).string().copy(address.sun_path,
+                                                            sizeof(address.sun_path) - 1);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        const std::string garbage =
+            std::string("\x00\x01garbage\xff{{{\n", 14) + std::string(70000, 'z');
+        send(fd, garbage.data(), garbage.size(), MSG_NOSIGNAL);
+        std::string replies;
+        char chunk[4096];
+        for (ssize_t n; (n = recv(fd, chunk, sizeof(chunk), 0)) > 0;) {
+            replies.append(chunk, static_cast<size_t>(n));
+        }
+        close(fd);
+        EXPECT_NE(replies.find("malformed request"), std::string::npos) << replies;
+        EXPECT_NE(replies.find("request longer than"), std::string::npos) << replies;
+    }
+
+    // The socket still serves, and so does the script.
+    std::string error;
+    auto client = handset::control::Client::Connect(device_, &error);
+    ASSERT_TRUE(client) << error;
+    auto reply = client->Send({{"op", "run"}, {"command", "key SIDEWAYS"}}, &error);
+    ASSERT_TRUE(reply) << error;
+    EXPECT_EQ(reply->value("ok", true), false);
+    reply = client->Send({{"op", "run"}, {"command", "dump"}}, &error);
+    ASSERT_TRUE(reply) << error;
+    EXPECT_EQ(json::parse(reply->value("output", "")).value("caption", ""), "SMS: Inbox");
+
+    first.Write("menu Menu/Exit\n");
+    first.CloseInput();
+    EXPECT_EQ(first.Wait(seconds(30)), 0) << first.Errors();
+}
+
+} // namespace

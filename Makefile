@@ -4,15 +4,18 @@ SANITIZE ?=
 ARGS     ?=
 comma    := ,
 
+# The test trees are built with clang, which compiles this code base (templates of the
+# test frameworks and the JSON reader) markedly faster than GCC; `make bench` builds
+# with the system compiler, so both stay warning-free.
+CLANG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 ifeq ($(SANITIZE),)
 BUILD_DIR := build
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug $(CLANG)
 else
-# Sanitizer trees are built with clang, whose runtimes they use, and carry line
-# tables only: enough for every report, and much quicker to build.
+# Sanitizer trees use clang's runtimes and carry line tables only: enough for every
+# report, and quicker to build.
 BUILD_DIR := build-$(subst $(comma),-,$(SANITIZE))
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=$(SANITIZE) \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=$(SANITIZE) $(CLANG) \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 endif
 RELEASE_DIR := build-release

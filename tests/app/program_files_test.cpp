@@ -1,0 +1,235 @@
+// maillist.dat and signature.dat across a whole run: what a start reads, what Exit writes
+// back, and what a corrupt file or a failing write leaves on the device.
+#include <windows.h>
+
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "handset/faults.h"
+#include "handset/heap.h"
+#include "handset/message_boxes.h"
+#include "program_test.h"
+
+namespace {
+
+const char kListFile[] = "maillist.dat";
+const char kSignatureFile[] = "signature.dat";
+const char16_t kListBox[] = u"Failed to open list file!";
+const char16_t kSignatureBox[] = u"Failed to open signature file!";
+
+class ProgramFilesTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        handset::user::AutoAnswerMessageBoxes(true);
+        handset::user::ClearRecordedMessageBoxes();
+    }
+
+    void WriteIfPresent(const char* name, const std::optional<std::string>& bytes) {
+        if (bytes) {
+            WriteProgramFile(name, *bytes);
+        }
+    }
+
+    // The texts of the boxes shown so far; each is the program's error box, owned by
+    // the main window.
+    std::vector<std::u16string> ErrorBoxes() {
+        std::vector<std::u16string> texts;
+        for (const auto& box : handset::user::RecordedMessageBoxes()) {
+            EXPECT_EQ(box.caption, u"Error Msg") << std::string(box.text.begin(), box.text.end());
+            EXPECT_EQ(box.type, static_cast<unsigned>(MB_ICONWARNING));
+            EXPECT_TRUE(box.owned);
+            texts.push_back(box.text);
+        }
+        return texts;
+    }
+
+    void ExitByMenu() {
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(u"Menu/Exit"));
+        EXPECT_EQ(Finish(), 0);
+        EXPECT_EQ(MainWindow(), nullptr);
+        EXPECT_EQ(handset::heap::LiveBlocks(), 0u);
+    }
+
+    // Names in the program's directory: a save must leave no temporary file behind.
+    std::set<std::string> ProgramDirectoryNames() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(ProgramFile("").parent_path())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+};
+
+// --- Exit writes what the start read ---------------------------------------------------
+
+struct ExitCase {
+    const char* name;
+    std::optional<std::string> lists;     // absent: no file at start
+    std::optional<std::string> signature;
+    std::string listsAfter;
+    std::string signatureAfter;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
+    return out << c.name;
+}
+
+class ProgramFilesExit : public ProgramFilesTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ProgramFilesExit, WritesBothFilesAndEndsWithZero) {
+    const ExitCase& c = GetParam();
+    WriteIfPresent(kListFile, c.lists);
+    WriteIfPresent(kSignatureFile, c.signature);
+    StartProgram();
+    // Missing files are created empty by the start itself.
+    EXPECT_TRUE(std::filesystem::exists(ProgramFile(kListFile)));
+    EXPECT_TRUE(std::filesystem::exists(ProgramFile(kSignatureFile)));
+
+    ASSERT_NO_FATAL_FAILURE(ExitByMenu());
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::u16string>{});
+    EXPECT_EQ(ReadProgramFile(kListFile), c.listsAfter);
+    EXPECT_EQ(ReadProgramFile(kSignatureFile), c.signatureAfter);
+    // Both were replaced, not merely left as the start found or created them.
+    EXPECT_EQ(handset::faults::CallCount("MoveFileExW"), 2u);
+    EXPECT_EQ(ProgramDirectoryNames(), (std::set<std::string>{kListFile, kSignatureFile}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, ProgramFilesExit,
+    ::testing::Values(
+        // An empty signature writes nothing at all, not even the line break.
+        ExitCase{"NoFilesAtStart", std::nullopt, std::nullopt, "", ""},
+        ExitCase{"EmptyFiles", "", "", "", ""},
+        ExitCase{"TwoListsAndASignature",
+                 "Family|Mum;111|Dad;222\nWork|Boss;+44 20 7946 0000\n", "Best wishes\nJo",
+                 "Family|Mum;111|Dad;222\nWork|Boss;+44 20 7946 0000\n", "Best wishes\nJo"},
+        // Leading, doubled and trailing separators vanish, a semicolon between members
+        // reads as a bar, a third list is dropped; the second signature line keeps its
+        // line break and a third line is never read.
+        ExitCase{"WrittenInTheProgramsOwnForm", "||Family|Mum;;111;Dad;222||\nWork\nThird|X;1\n",
+                 "Best wishes\nJo\nP.S.", "Family|Mum;111|Dad;222\nWork\n", "Best wishes\nJo\n"},
+        ExitCase{"NonAsciiTexts", "Fam\xC3\xADlia|Zo\xC3\xAB;+351 111\n",
+                 "Ol\xC3\xA1\n\xE2\x82\xAC 5", "Fam\xC3\xADlia|Zo\xC3\xAB;+351 111\n",
+                 "Ol\xC3\xA1\n\xE2\x82\xAC 5"},
+        // With the first line empty there is no signature, so the second is lost.
+        ExitCase{"SecondLineWithoutFirst", "Work\n", "\nOrphan", "Work\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A corrupt list file stops the start and changes nothing ------------------------------
+
+struct CorruptCase {
+    const char* name;
+    std::string lists;
+    std::optional<std::string> signature;
+    std::u16string box;
+};
+
+std::ostream& operator<<(std::ostream& out, const CorruptCase& c) {
+    return out << c.name;
+}
+
+class ProgramFilesCorrupt : public ProgramFilesTest,
+                            public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(ProgramFilesCorrupt, ShowsTheListAndLeavesBothFilesAsTheyWere) {
+    const CorruptCase& c = GetParam();
+    WriteProgramFile(kListFile, c.lists);
+    WriteIfPresent(kSignatureFile, c.signature);
+    StartProgram();
+
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(MainWindow(), nullptr);
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::u16string>{c.box});
+    EXPECT_EQ(ReadProgramFile(kListFile), c.lists);
+    if (c.signature) {
+        EXPECT_EQ(ReadProgramFile(kSignatureFile), *c.signature);
+    } else {
+        // The start never got as far as the signature, so it did not create one.
+        EXPECT_FALSE(std::filesystem::exists(ProgramFile(kSignatureFile)));
+    }
+    EXPECT_EQ(handset::faults::CallCount("_wfopen@w+"), 0u);
+    EXPECT_EQ(handset::faults::CallCount("MoveFileExW"), 0u);
+    EXPECT_EQ(handset::heap::LiveBlocks(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, ProgramFilesCorrupt,
+    ::testing::Values(
+        CorruptCase{"MemberWithoutPhone", "Family|Mum\n", "Best wishes\nJo",
+                    u"List name: \"Family\" is corrupted!!!"},
+        // The number is taken for the member's name, and then no phone follows.
+        CorruptCase{"MemberWithEmptyName", "Family|;111\n", "Best wishes\nJo",
+                    u"List name: \"Family\" is corrupted!!!"},
+        CorruptCase{"LaterMemberWithoutPhone", "Family|Mum;111|Dad\nWork\n", std::nullopt,
+                    u"List name: \"Family\" is corrupted!!!"},
+        // A name from the file is shown as it is, never taken as a format.
+        CorruptCase{"NameLooksLikeAFormat", "100%s %d%n|Mum\n", "Best wishes\nJo",
+                    u"List name: \"100%s %d%n\" is corrupted!!!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A save that fails at Exit keeps the old file whole --------------------------------
+
+// Both differ from what Exit writes back, so an old file is told from a new one.
+const char kOldLists[] = "|Family|Mum;111\nWork|Boss;222\nThird\n";
+const char kNewLists[] = "Family|Mum;111\nWork|Boss;222\n";
+const char kOldSignature[] = "Best wishes\nJo\nP.S.";
+const char kNewSignature[] = "Best wishes\nJo\n";
+
+struct FailedSaveCase {
+    const char* name;
+    std::vector<const char*> faults;
+    bool listsKept;     // maillist.dat still holds kOldLists
+    bool signatureKept; // signature.dat still holds kOldSignature
+    std::vector<std::u16string> boxes;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailedSaveCase& c) {
+    return out << c.name;
+}
+
+class ProgramFilesFailedSave : public ProgramFilesTest,
+                               public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(ProgramFilesFailedSave, KeepsTheOldFileAndShutsDown) {
+    const FailedSaveCase& c = GetParam();
+    WriteProgramFile(kListFile, kOldLists);
+    WriteProgramFile(kSignatureFile, kOldSignature);
+    StartProgram();
+    // The start opens both files for reading only, so counts seen at Exit are the
+    // saves' own: the signature first (two lines, then its move), then the lists (one
+    // line per list, then their move).
+    ASSERT_EQ(handset::faults::CallCount("fputws"), 0u);
+    ASSERT_EQ(handset::faults::CallCount("MoveFileExW"), 0u);
+    ASSERT_EQ(handset::faults::CallCount("_wfopen@w+"), 0u);
+    for (const char* rule : c.faults) {
+        ASSERT_TRUE(handset::faults::AddFromText(rule)) << rule;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(ExitByMenu());
+    EXPECT_EQ(ErrorBoxes(), c.boxes);
+    EXPECT_EQ(ReadProgramFile(kListFile), c.listsKept ? kOldLists : kNewLists);
+    EXPECT_EQ(ReadProgramFile(kSignatureFile), c.signatureKept ? kOldSignature : kNewSignature);
+    EXPECT_EQ(ProgramDirectoryNames(), (std::set<std::string>{kListFile, kSignatureFile}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, ProgramFilesFailedSave,
+    ::testing::Values(
+        FailedSaveCase{"SignatureCannotBeOpened", {"_wfopen@w+:1"}, false, true, {kSignatureBox}},
+        FailedSaveCase{"SignatureFirstLineFails", {"fputws:1"}, false, true, {kSignatureBox}},
+        FailedSaveCase{"SignatureSecondLineFails", {"fputws:2"}, false, true, {kSignatureBox}},
+        FailedSaveCase{"SignatureCannotBeMoved", {"MoveFileExW:1"}, false, true, {kSignatureBox}},
+        FailedSaveCase{"ListsCannotBeOpened", {"_wfopen@w+:2"}, true, false, {kListBox}},
+        FailedSaveCase{"ListsFirstLineFails", {"fputws:3"}, true, false, {kListBox}},
+        // The first list is already in the temporary file when the second fails.
+        FailedSaveCase{"ListsSecondLineFails", {"fputws:4"}, true, false, {kListBox}},
+        FailedSaveCase{"ListsCannotBeMoved", {"MoveFileExW:2"}, true, false, {kListBox}},
+        FailedSaveCase{"EveryWriteFails", {"fputws:0"}, true, true, {kSignatureBox, kListBox}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

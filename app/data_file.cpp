@@ -3,6 +3,16 @@
 #include <wcrt.h>
 #include <win/files.h>
 
+#include "app/shell.h"
+
+void DataFilePath(LPWSTR path, LPCWSTR name) {
+    WCHAR directory[MAX_PATH] = {};
+    WCHAR fileName[20];
+    ProgramDirectory(directory);
+    swprintf(fileName, 20, TEXT("%s"), name);
+    swprintf(path, MAX_PATH, TEXT("%s%s"), directory, fileName);
+}
+
 FILE* OpenDataFile(LPCWSTR path, int* unreadable) {
     if (unreadable != nullptr) {
         *unreadable = 0;

@@ -15,18 +15,6 @@ namespace {
 // Whether this run's LoadLists succeeded: only then may the file be overwritten.
 bool ListFileRead;
 
-void ListFilePath(LPWSTR path) {
-    WCHAR directory[MAX_PATH] = {};
-    WCHAR fileName[20];
-    ProgramDirectory(directory);
-    swprintf(fileName, 20, TEXT("maillist.dat"));
-    swprintf(path, MAX_PATH, TEXT("%s%s"), directory, fileName);
-}
-
-bool IsHighSurrogate(WCHAR unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
 // Reads the members that follow the name on the line wcstok is working through;
 // false when a member has no phone.
 bool ReadMembers(struct DistributionList* list) {
@@ -70,7 +58,7 @@ int LoadLists(HWND owner) {
         return 0;
     }
     WCHAR path[MAX_PATH];
-    ListFilePath(path);
+    DataFilePath(path, TEXT("maillist.dat"));
     FILE* file = OpenDataFile(path, nullptr);
     if (file == nullptr) {
         ReportError(owner, TEXT("Failed to open list file!"));
@@ -109,7 +97,7 @@ void SaveLists(HWND owner) {
         return;
     }
     WCHAR path[MAX_PATH];
-    ListFilePath(path);
+    DataFilePath(path, TEXT("maillist.dat"));
     struct ReplacementFile file;
     if (!OpenReplacement(&file, path)) {
         ReportError(owner, TEXT("Failed to open list file!"));

@@ -71,7 +71,8 @@ INT_PTR InitReadView(HWND screen, MessageRecord* record) {
         return FALSE;
     }
     CurrentRecord = record;
-    // Reply goes by the screen's own record: CurrentRecord may still name an earlier one.
+    // Reply goes by the screen's own record, so that a view opened without one never
+    // replies to whatever record an earlier screen left in CurrentRecord.
     SetWindowLongPtrW(screen, DWLP_USER, reinterpret_cast<LONG_PTR>(record));
     ShowRecord(screen, record);
     return TRUE;

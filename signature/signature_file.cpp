@@ -16,28 +16,13 @@ namespace {
 // read the file must not overwrite it.
 bool SignatureFileRead;
 
-void SignatureFilePath(LPWSTR path) {
-    WCHAR directory[MAX_PATH] = {};
-    WCHAR fileName[20];
-    ProgramDirectory(directory);
-    swprintf(fileName, 20, TEXT("signature.dat"));
-    swprintf(path, MAX_PATH, TEXT("%s%s"), directory, fileName);
-}
-
-bool IsHighSurrogate(WCHAR unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(WCHAR unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 } // namespace
 
 int LoadSignature(HWND owner) {
     SignatureLines.line1[0] = 0;
     SignatureLines.line2[0] = 0;
     WCHAR path[MAX_PATH];
-    SignatureFilePath(path);
+    DataFilePath(path, TEXT("signature.dat"));
     int unreadable;
     FILE* file = OpenDataFile(path, &unreadable);
     // A signature that is there but could not be read must survive this run; with no
@@ -79,7 +64,7 @@ int SaveSignature(HWND owner) {
         return 1;
     }
     WCHAR path[MAX_PATH];
-    SignatureFilePath(path);
+    DataFilePath(path, TEXT("signature.dat"));
     struct ReplacementFile file;
     if (!OpenReplacement(&file, path)) {
         ReportError(owner, TEXT("Failed to open signature file!"));

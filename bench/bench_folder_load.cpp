@@ -4,7 +4,6 @@
 // measured in alternating rounds of one run. Under callgrind (which the benchmark
 // runs itself on) it also counts the instructions of one load.
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
@@ -13,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "callgrind.h"
 #include "handset/device_root.h"
 #include "handset/message_store.h"
 #include "store/store_session.h"
@@ -159,30 +158,16 @@ int CountInstructions(const fs::path& root) {
     return cold == 200 && warm == 200 ? 0 : 1;
 }
 
-// The instruction total of one callgrind dump file.
-long long Summary(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) {
-            return std::stoll(line.substr(line.find(':') + 1));
-        }
-    }
-    return -1;
-}
-
 // Runs this program under callgrind; the cold and warm loads' instructions.
-bool RunUnderCallgrind(const char* self, const fs::path& root, long long* cold, long long* warm) {
-    fs::path out = root / "callgrind.out";
-    std::string command = "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file='" +
-                          out.string() + "' '" + self + "' --count-instructions '" + root.string() +
-                          "' >/dev/null 2>'" + (root / "callgrind.log").string() + "'";
-    if (std::system(command.c_str()) != 0) {
+bool RunUnderCallgrind(const fs::path& root, long long* cold, long long* warm) {
+    // One profile per dump: cold, then warm.
+    std::vector<long long> totals = bench::CountUnderCallgrind(
+        "bench_folder_load", {"--collect-atstart=no"}, {"--count-instructions", root.string()}, 2);
+    if (totals.size() != 2) {
         return false;
     }
-    // One file per dump: out.1 (cold), out.2 (warm).
-    *cold = Summary(out.string() + ".1");
-    *warm = Summary(out.string() + ".2");
+    *cold = totals[0];
+    *warm = totals[1];
     return *cold > 0 && *warm > 0;
 }
 
@@ -221,7 +206,7 @@ int main(int argc, char** argv) {
     std::printf("folder_load_ratio=%.2f\n", program / bound);
 
     long long cold = 0, warm = 0;
-    bool counted = RunUnderCallgrind(argv[0], root, &cold, &warm);
+    bool counted = RunUnderCallgrind(root, &cold, &warm);
     fs::remove_all(root);
     if (!counted) {
         std::fprintf(stderr, "callgrind could not count the load (is valgrind installed?)\n");

@@ -5,7 +5,6 @@
 //
 // Run normally, the program runs itself again under callgrind and prints
 // keypress_instructions=N; under valgrind it seeds a device and presses the key.
-#include <sys/wait.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 #include <windows.h>
@@ -15,10 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/shell.h"
+#include "callgrind.h"
 #include "handset/clock.h"
 #include "handset/driver.h"
 #include "handset/message_store.h"
@@ -98,55 +98,12 @@ int PressDown() {
     return status;
 }
 
-long TotalInstructions(const std::string& callgrindOut) {
-    std::ifstream in(callgrindOut);
-    std::string line;
-    long summary = -1;
-    while (std::getline(in, line)) {
-        if (line.rfind("totals:", 0) == 0) {
-            return std::atol(line.c_str() + 7);
-        }
-        if (line.rfind("summary:", 0) == 0) {
-            summary = std::atol(line.c_str() + 8);
-        }
-    }
-    return summary;
-}
-
 int RunUnderCallgrind() {
-    char out[] = "/tmp/bench_keypress.out.XXXXXX";
-    int fd = mkstemp(out);
-    if (fd < 0) {
+    std::vector<long long> totals = bench::CountUnderCallgrind("bench_keypress", {"--instr-atstart=no"});
+    if (totals.empty()) {
         return 1;
     }
-    close(fd);
-    const std::string outOption = std::string("--callgrind-out-file=") + out;
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
-        return 1;
-    }
-    self[length] = 0;
-    pid_t child = fork();
-    if (child == 0) {
-        execlp("valgrind", "valgrind", "--tool=callgrind", "--instr-atstart=no", outOption.c_str(),
-               "-q", self, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_keypress: the run under callgrind failed\n");
-        unlink(out);
-        return 1;
-    }
-    long instructions = TotalInstructions(out);
-    unlink(out);
-    if (instructions < 0) {
-        std::fprintf(stderr, "bench_keypress: no totals in the callgrind output\n");
-        return 1;
-    }
-    std::printf("keypress_instructions=%ld\n", instructions);
+    std::printf("keypress_instructions=%lld\n", totals[0]);
     return 0;
 }
 

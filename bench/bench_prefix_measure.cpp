@@ -4,16 +4,14 @@
 //
 // Run normally, the program runs itself again under callgrind and prints
 // prefix_measure_instructions=N; under valgrind it does the measuring.
-#include <sys/wait.h>
-#include <unistd.h>
 #include <valgrind/callgrind.h>
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
+#include <vector>
 
+#include "callgrind.h"
 #include "handset/surface.h"
 
 namespace {
@@ -54,51 +52,12 @@ int Measure() {
     return total > 0 ? 0 : 1;
 }
 
-long TotalInstructions(const std::string& callgrindOut) {
-    std::ifstream in(callgrindOut);
-    std::string line;
-    long summary = -1;
-    while (std::getline(in, line)) {
-        if (line.rfind("totals:", 0) == 0)
-            return std::atol(line.c_str() + 7);
-        if (line.rfind("summary:", 0) == 0)
-            summary = std::atol(line.c_str() + 8);
-    }
-    return summary;
-}
-
 int RunUnderCallgrind() {
-    char out[] = "/tmp/bench_prefix_measure.XXXXXX";
-    int fd = mkstemp(out);
-    if (fd < 0)
+    std::vector<long long> totals =
+        bench::CountUnderCallgrind("bench_prefix_measure", {"--instr-atstart=no"});
+    if (totals.empty())
         return 1;
-    close(fd);
-    const std::string outOption = std::string("--callgrind-out-file=") + out;
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return 1;
-    self[length] = 0;
-    pid_t child = fork();
-    if (child == 0) {
-        execlp("valgrind", "valgrind", "--tool=callgrind", "--instr-atstart=no", outOption.c_str(),
-               "-q", self, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_prefix_measure: the run under callgrind failed\n");
-        unlink(out);
-        return 1;
-    }
-    long instructions = TotalInstructions(out);
-    unlink(out);
-    if (instructions < 0) {
-        std::fprintf(stderr, "bench_prefix_measure: no totals in the callgrind output\n");
-        return 1;
-    }
-    std::printf("prefix_measure_instructions=%ld\n", instructions);
+    std::printf("prefix_measure_instructions=%lld\n", totals[0]);
     return 0;
 }
 

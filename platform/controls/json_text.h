@@ -4,18 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "../crt/utf8.h"
+#include "handset/utf8.h"
 
 namespace handset::controls {
 
 inline std::string JsonText(std::u16string_view text) {
-    std::string out;
-    char bytes[4];
-    for (size_t i = 0; i < text.size();) {
-        out.append(bytes, static_cast<size_t>(crt::EncodeUtf8(
-                              crt::NextFromUtf16(text.data(), text.size(), &i), bytes)));
-    }
-    return out;
+    return utf8::Utf8FromUtf16(text);
 }
 
 } // namespace handset::controls

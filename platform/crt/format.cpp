@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "utf8.h"
+#include "handset/utf8.h"
 #include "wcrt.h"
 
 namespace {
 
-using handset::crt::IsHighSurrogate;
+using handset::utf8::IsHighSurrogate;
 
 // The formatted text, collected apart from the destination so that the destination can
 // also be one of the %s arguments. Stores at most `limit` units and counts the rest, so a
@@ -320,7 +320,7 @@ bool FormatConversion(Output& out, const WCHAR*& p, va_list* args) {
         if (spec.size == Size::Short) {
             const char* narrow = va_arg(*args, const char*);
             std::u16string wide =
-                handset::crt::Utf16FromUtf8(narrow != nullptr ? narrow : "(null)");
+                handset::utf8::Utf16FromUtf8(narrow != nullptr ? narrow : "(null)");
             FormatText(out, spec, wide.c_str());
         } else {
             FormatText(out, spec, va_arg(*args, const WCHAR*));

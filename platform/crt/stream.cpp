@@ -9,7 +9,7 @@
 
 #include "handset/device_root.h"
 #include "handset/faults.h"
-#include "utf8.h"
+#include "handset/utf8.h"
 #include "wcrt.h"
 
 namespace {
@@ -85,7 +85,7 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
         return nullptr;
     }
     std::u16string_view modeText(mode);
-    if (handset::faults::Check("_wfopen", handset::crt::Utf8FromUtf16(modeText))) {
+    if (handset::faults::Check("_wfopen", handset::utf8::Utf8FromUtf16(modeText))) {
         errno = EACCES;
         return nullptr;
     }
@@ -139,13 +139,13 @@ WCHAR* fgetws(WCHAR* buf, int n, FILE* stream) {
             bytes.PutBack(lead);
             break;
         }
-        char32_t cp = handset::crt::DecodeUtf8(lead, bytes);
+        char32_t cp = handset::utf8::DecodeUtf8(lead, bytes);
         if (cp < 0x10000) {
             buf[length++] = static_cast<WCHAR>(cp);
             continue;
         }
-        buf[length++] = static_cast<WCHAR>(0xD800 + ((cp - 0x10000) >> 10));
-        WCHAR low = static_cast<WCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        buf[length++] = handset::utf8::HighSurrogateOf(cp);
+        WCHAR low = handset::utf8::LowSurrogateOf(cp);
         if (length < room) {
             buf[length++] = low;
         } else {
@@ -170,7 +170,7 @@ int fputws(const WCHAR* s, FILE* stream) {
     flockfile(stream);
     char bytes[4];
     for (size_t i = 0; i < length;) {
-        int count = handset::crt::EncodeUtf8(handset::crt::NextFromUtf16(s, length, &i), bytes);
+        int count = handset::utf8::EncodeUtf8(handset::utf8::NextFromUtf16(s, length, &i), bytes);
         for (int k = 0; k < count; ++k) {
             putc_unlocked(bytes[k], stream);
         }

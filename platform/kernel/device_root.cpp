@@ -10,7 +10,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "utf.h"
+#include "handset/utf8.h"
 
 namespace handset::device {
 namespace {
@@ -94,7 +94,7 @@ std::optional<fs::path> MapPath(std::u16string_view devicePath) {
     if (root.empty()) {
         return std::nullopt;
     }
-    std::optional<std::string> utf8 = kernel::Utf8FromUtf16(devicePath);
+    std::optional<std::string> utf8 = handset::utf8::StrictUtf8FromUtf16(devicePath);
     if (!utf8) {
         return std::nullopt;
     }

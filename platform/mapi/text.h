@@ -1,13 +1,12 @@
 // UTF-8 (the host's texts) to and from UTF-16 (the handset's).
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "handset/utf8.h"
 
 namespace handset::mapi {
 
 // Invalid sequences become U+FFFD.
-std::u16string Utf16FromUtf8(std::string_view text);
-std::string Utf8FromUtf16(std::u16string_view text);
+using utf8::Utf16FromUtf8;
+using utf8::Utf8FromUtf16;
 
 } // namespace handset::mapi

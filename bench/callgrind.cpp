@@ -1,0 +1,87 @@
+#include "callgrind.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace bench {
+
+long long TotalInstructions(const std::string& profile) {
+    std::ifstream in(profile);
+    std::string line;
+    long long summary = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("totals:", 0) == 0) {
+            return std::atoll(line.c_str() + 7);
+        }
+        if (line.rfind("summary:", 0) == 0) {
+            summary = std::atoll(line.c_str() + 8);
+        }
+    }
+    return summary;
+}
+
+std::vector<long long> CountUnderCallgrind(const char* name,
+                                           const std::vector<std::string>& options,
+                                           const std::vector<std::string>& args, int dumps) {
+    const std::string dirTemplate = std::string("/tmp/") + name + ".XXXXXX";
+    std::vector<char> dir(dirTemplate.begin(), dirTemplate.end());
+    dir.push_back(0);
+    if (mkdtemp(dir.data()) == nullptr) {
+        std::fprintf(stderr, "%s: no directory for the callgrind output\n", name);
+        return {};
+    }
+    const std::string out = std::string(dir.data()) + "/callgrind.out";
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir.data(), ignored);
+        return {};
+    }
+    self[length] = 0;
+
+    std::vector<std::string> words = {"valgrind", "--tool=callgrind"};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back("--callgrind-out-file=" + out);
+    words.push_back("-q");
+    words.push_back(self);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    std::vector<long long> totals;
+    pid_t child = fork();
+    if (child == 0) {
+        execvp("valgrind", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s: the run under callgrind failed\n", name);
+    } else {
+        // Dumps go to out.1, out.2, ...; the profile at exit to out itself.
+        for (int k = 1; k <= (dumps > 0 ? dumps : 1); ++k) {
+            long long total = TotalInstructions(dumps > 0 ? out + "." + std::to_string(k) : out);
+            if (total < 0) {
+                std::fprintf(stderr, "%s: no totals in the callgrind output\n", name);
+                totals.clear();
+                break;
+            }
+            totals.push_back(total);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir.data(), ignored);
+    return totals;
+}
+
+} // namespace bench

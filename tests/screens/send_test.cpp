@@ -43,6 +43,13 @@ class ScreensSend : public ScreensTest {
         EXPECT_TRUE(Folder(Folder::Drafts).empty());
         EXPECT_TRUE(Folder(Folder::Outbox).empty());
     }
+    // Sent Items holds exactly one message, with this text and these addresses.
+    void ExpectOneSent(const std::string& subject, const std::vector<std::string>& addresses) {
+        auto sent = Folder(Folder::SentItems);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].subject, subject);
+        EXPECT_EQ(Addresses(sent[0]), addresses);
+    }
     // Every messaging object and buffer of the send has been released.
     void ExpectSessionGone() {
         EXPECT_EQ(handset::mapi::LiveInterfaces(), 0u);
@@ -73,10 +80,7 @@ TEST_F(ScreensSend, EmptyToFieldKeepsTheScreenAndItsText) {
     Type("+15550123");
     Press("SOFT1");
     EXPECT_EQ(Finish(), IDOK);
-    auto sent = Folder(Folder::SentItems);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].subject, "Hello");
-    EXPECT_EQ(Addresses(sent[0]), (std::vector<std::string>{"+15550123"}));
+    ExpectOneSent("Hello", {"+15550123"});
 }
 
 TEST_F(ScreensSend, FullTextIsSentWhole) {
@@ -90,10 +94,7 @@ TEST_F(ScreensSend, FullTextIsSentWhole) {
     Press("SOFT1");
     EXPECT_EQ(Finish(), IDOK);
 
-    auto sent = Folder(Folder::SentItems);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].subject, text);
-    EXPECT_EQ(Addresses(sent[0]), (std::vector<std::string>{"+15550123"}));
+    ExpectOneSent(text, {"+15550123"});
     EXPECT_TRUE(Folder(Folder::Drafts).empty());
     ExpectSessionGone();
 }
@@ -106,20 +107,14 @@ TEST_F(ScreensSend, ReplyGoesToEveryNumberOfTheRecord) {
     Type("Yes");
     Press("SOFT1");
     EXPECT_EQ(Finish(), IDOK);
-    auto sent = Folder(Folder::SentItems);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].subject, "Yes");
-    EXPECT_EQ(Addresses(sent[0]), (std::vector<std::string>{"+15550111", "+15550122"}));
+    ExpectOneSent("Yes", {"+15550111", "+15550122"});
 }
 
 TEST_F(ScreensSend, DraftIsSentAsItStands) {
     OpenCompose(Record("", "+15550111", "Meet at six", 0x08, 2));
     Press("SOFT1");
     EXPECT_EQ(Finish(), IDOK);
-    auto sent = Folder(Folder::SentItems);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].subject, "Meet at six");
-    EXPECT_EQ(Addresses(sent[0]), (std::vector<std::string>{"+15550111"}));
+    ExpectOneSent("Meet at six", {"+15550111"});
 }
 
 TEST_F(ScreensSend, ToTheDevicesOwnNumberComesBackIntoTheInbox) {

@@ -36,5 +36,8 @@ std::optional<std::filesystem::path> MapPath(std::u16string_view devicePath);
 // cannot be written.
 std::string Setting(std::string_view key, std::string_view fallback);
 bool SetSetting(std::string_view key, std::string_view value);
+// A setting of another device root (a device of the network), read the same way.
+std::string SettingOf(const std::filesystem::path& root, std::string_view key,
+                      std::string_view fallback);
 
 }  // namespace handset::device

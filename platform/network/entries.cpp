@@ -56,6 +56,10 @@ Entry CheckDevice(const fs::path& directory, Entry entry) {
     case Found::NotYours: return Ignored(std::move(entry), "not a device root of this user");
     case Found::Yours: break;
     }
+    // Every device root has its run/ from the first start on.
+    if (Check(device / "run", true) != Found::Yours) {
+        return Ignored(std::move(entry), "not a device root of this user");
+    }
     switch (Check(device / "store.db", false)) {
     case Found::Missing: return Gone(std::move(entry), "the device has no store.db");
     case Found::NotYours: return Ignored(std::move(entry), "not a device root of this user");

@@ -65,15 +65,15 @@ Entry CheckDevice(const fs::path& directory, Entry entry) {
     case Found::NotYours: return Ignored(std::move(entry), "not a device root of this user");
     case Found::Yours: break;
     }
-    if (device::SettingOf(device, "network_member", "yes") == "no") {
+    if (device::SettingOf(device, kMemberKey, "yes") == "no") {
         return Ignored(std::move(entry), "the device left the network");
     }
-    std::string network = device::SettingOf(device, "network", "");
+    std::string network = device::SettingOf(device, kNetworkKey, "");
     if (!SameDirectory(network.empty() ? DefaultDirectory() : fs::path(network), directory)) {
         return Ignored(std::move(entry), "the device is on another network");
     }
     std::string number =
-        NormalizeNumber(device::SettingOf(device, "own_number", kDefaultOwnNumber));
+        NormalizeNumber(device::SettingOf(device, kOwnNumberKey, kDefaultOwnNumber));
     if (number != entry.number) {
         return Ignored(std::move(entry), "the device's number is now " + number);
     }

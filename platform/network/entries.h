@@ -9,6 +9,12 @@
 
 namespace handset::network {
 
+// The device's settings of the network: its number, its directory (absent: the default)
+// and "no" once it has left.
+inline constexpr std::string_view kOwnNumberKey = "own_number";
+inline constexpr std::string_view kNetworkKey = "network";
+inline constexpr std::string_view kMemberKey = "network_member";
+
 // The entry of `number` in `directory`, checked: absent when there is none.
 std::optional<Entry> ReadEntry(const std::filesystem::path& directory, const std::string& number);
 

@@ -1,6 +1,7 @@
 // Which network a device is on, and joining, leaving and changing its number there.
 // Every change of an entry happens under the directory's lock, so two devices claiming
 // one number cannot both win.
+#include <functional>
 #include <system_error>
 
 #include "entries.h"
@@ -13,17 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Settings of the device: its network directory and whether it has left it.
-constexpr std::string_view kNetworkKey = "network";
-constexpr std::string_view kMemberKey = "network_member";
-
 bool Fail(std::string* error, std::string text) {
     *error = std::move(text);
     return false;
 }
 
 bool Remember(std::string_view key, std::string_view value, std::string* error) {
-    return device::SetSetting(key, value) ||
+    return device::Setting(key, "") == value || device::SetSetting(key, value) ||
            Fail(error, "cannot write the settings of " + device::Root().string());
 }
 
@@ -39,6 +36,19 @@ bool Claim(const fs::path& directory, const std::string& number, std::string* er
                                entry->device.string() + " on the network " + directory.string());
     }
     return WriteEntry(directory, number, error);
+}
+
+// Runs `change` on the device's network directory, made when missing, under its lock.
+bool ChangeEntries(const std::function<bool(const fs::path&)>& change, std::string* error) {
+    fs::path directory = Directory();
+    if (!PrepareDirectory(directory, error)) {
+        return false;
+    }
+    DirectoryLock lock(directory);
+    if (!lock.Held()) {
+        return Fail(error, "cannot lock the network " + directory.string());
+    }
+    return change(directory);
 }
 
 } // namespace
@@ -72,15 +82,11 @@ bool UseDirectory(const fs::path& directory, std::string* error) {
 }
 
 bool Join(std::string* error) {
-    fs::path directory = Directory();
-    if (!PrepareDirectory(directory, error)) {
-        return false;
-    }
-    DirectoryLock lock(directory);
-    if (!lock.Held()) {
-        return Fail(error, "cannot lock the network " + directory.string());
-    }
-    return Claim(directory, OwnNumber(), error) && Remember(kMemberKey, "yes", error);
+    return ChangeEntries(
+        [error](const fs::path& directory) {
+            return Claim(directory, OwnNumber(), error) && Remember(kMemberKey, "yes", error);
+        },
+        error);
 }
 
 bool JoinOnStart(const std::optional<fs::path>& given, std::string* error) {
@@ -106,30 +112,21 @@ bool SetOwnNumber(std::string_view text, std::string* error) {
                                "\" is not a phone number (digits with an optional leading +)");
     }
     if (!IsMember()) {
-        return Remember("own_number", number, error);
+        return Remember(kOwnNumberKey, number, error);
     }
-    fs::path directory = Directory();
-    if (!PrepareDirectory(directory, error)) {
-        return false;
-    }
-    DirectoryLock lock(directory);
-    if (!lock.Held()) {
-        return Fail(error, "cannot lock the network " + directory.string());
-    }
-    std::string old = OwnNumber();
-    if (!Claim(directory, number, error)) {
-        return false;
-    }
-    if (!Remember("own_number", number, error)) {
-        if (number != old) {
-            RemoveOwnEntry(directory, number);
-        }
-        return false;
-    }
-    if (number != old) {
-        RemoveOwnEntry(directory, old);
-    }
-    return true;
+    return ChangeEntries(
+        [&number, error](const fs::path& directory) {
+            std::string old = OwnNumber();
+            if (!Claim(directory, number, error)) {
+                return false;
+            }
+            bool remembered = Remember(kOwnNumberKey, number, error);
+            if (number != old) {
+                RemoveOwnEntry(directory, remembered ? old : number);
+            }
+            return remembered;
+        },
+        error);
 }
 
 bool Registered() {

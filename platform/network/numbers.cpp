@@ -1,6 +1,6 @@
 // Phone numbers as the network compares them.
+#include "entries.h"
 #include "handset/device_root.h"
-#include "handset/network.h"
 
 namespace handset::network {
 
@@ -33,7 +33,7 @@ bool IsValidNumber(std::string_view number) {
 }
 
 std::string OwnNumber() {
-    return NormalizeNumber(device::Setting("own_number", kDefaultOwnNumber));
+    return NormalizeNumber(device::Setting(kOwnNumberKey, kDefaultOwnNumber));
 }
 
 } // namespace handset::network

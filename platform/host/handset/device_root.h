@@ -3,6 +3,7 @@
 //   fs/        the handset's file system ("\Program Files\Vantorel\x" -> fs/Program Files/Vantorel/x)
 //   store.db   messaging store      sim.db   SIM card      contacts.db   contacts
 //   run/       (mode 0700) instance locks and the control socket of a running handset
+//   settings.ini   the device's settings      pending/   (0700) deliveries not yet made
 #pragma once
 
 #include <filesystem>

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "emulator_run.h"
 
 namespace {
@@ -214,6 +216,40 @@ TEST_F(HandsetNetwork, ALaterSendAlsoDeliversWhatWasPending) {
     ASSERT_EQ(inbox.size(), 1u);
     EXPECT_EQ(inbox[0]["subject"], "first");
 }
+
+struct BrokenStore {
+    const char* name;
+    void (*breakIt)(const fs::path& device);
+    const char* why;
+};
+
+std::ostream& operator<<(std::ostream& out, const BrokenStore& c) {
+    return out << c.name;
+}
+
+class HandsetNetworkBrokenStore : public HandsetNetwork,
+                                  public ::testing::WithParamInterface<BrokenStore> {};
+
+TEST_P(HandsetNetworkBrokenStore, KeepsTheDeliveryPendingAndTheSendSucceeds) {
+    GetParam().breakIt(b_);
+    Send(a_, "+15550200", "Still there?");
+    EXPECT_EQ(Folder(a_, "sent").size(), 1u);
+    std::string list = NetworkList(a_);
+    EXPECT_NE(list.find("pending  to +15550200"), std::string::npos) << list;
+    EXPECT_NE(list.find(GetParam().why), std::string::npos) << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, HandsetNetworkBrokenStore,
+    ::testing::Values(BrokenStore{"Corrupt",
+                                  [](const fs::path& device) {
+                                      std::ofstream(device / "store.db", std::ios::trunc)
+                                          << std::string(4096, 'x');
+                                  },
+                                  "not a message store"},
+                      BrokenStore{"Gone", [](const fs::path& device) { fs::remove_all(device); },
+                                  "the device root is gone"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HandsetNetwork, TheSecondDeviceClaimingANumberIsRefused) {
     const fs::path c = dir_ / "phones" / "c";

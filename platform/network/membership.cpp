@@ -72,6 +72,10 @@ bool UseDirectory(const fs::path& directory, std::string* error) {
     if (ec || absolute.empty()) {
         return Fail(error, "cannot use the network " + directory.string());
     }
+    // A directory the device could not join is not remembered.
+    if (!PrepareDirectory(absolute, error)) {
+        return false;
+    }
     fs::path current = Directory();
     if (!SameDirectory(current, absolute) && IsMember() && IsTrustedDirectory(current)) {
         DirectoryLock lock(current);

@@ -37,7 +37,8 @@ std::filesystem::path Directory();
 bool IsMember();
 
 // Makes `directory` the device's network from now on, and the device a member of it,
-// taking it off the one it was on. False (with `error`) when that cannot be remembered.
+// taking it off the one it was on. False (with `error`) when the directory cannot be
+// made or is not the user's; the device's network is then unchanged.
 bool UseDirectory(const std::filesystem::path& directory, std::string* error);
 
 // Registers the own number on the device's network (making the directory when missing)

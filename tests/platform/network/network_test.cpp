@@ -330,6 +330,22 @@ TEST_F(Network, AGivenNetworkIsRememberedAndTheOldOneLeft) {
     EXPECT_EQ(network::Directory(), other) << "the device remembers it";
 }
 
+TEST_F(Network, ANetworkThatCannotBeJoinedIsNotRemembered) {
+    Joined("a", "+15550100");
+    std::ofstream(dir_ / "a-file") << "x";
+    std::string error;
+    EXPECT_FALSE(network::JoinOnStart(dir_ / "a-file", &error));
+    EXPECT_NE(error.find((dir_ / "a-file").string()), std::string::npos) << error;
+    if (geteuid() == 0) { // only root can make a directory of another user
+        fs::create_directories(dir_ / "theirs");
+        ASSERT_EQ(chown((dir_ / "theirs").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(network::JoinOnStart(dir_ / "theirs", &error));
+        EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
+    }
+    EXPECT_EQ(network::Directory(), net_);
+    EXPECT_TRUE(network::Registered()) << "the device is still on its network";
+}
+
 TEST_F(Network, PendingDeliveriesAreKeptOldestFirstInTheUsersOwnFiles) {
     fs::path a = Device("a");
     EXPECT_TRUE(network::Pending().empty());

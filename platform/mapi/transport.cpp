@@ -11,7 +11,7 @@ namespace handset::mapi {
 namespace {
 
 bool IsOwnNumber(std::u16string_view address, const std::string& own) {
-    return network::NormalizeNumber(Utf8FromUtf16(address)) == own;
+    return !own.empty() && network::NormalizeNumber(Utf8FromUtf16(address)) == own;
 }
 
 } // namespace

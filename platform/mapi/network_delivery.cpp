@@ -28,6 +28,7 @@ bool Deliver(const Entry& entry, const PendingDelivery& delivery, std::string* w
 
 // Tries the pending deliveries, but none to the numbers in `failed`.
 size_t RetryPending(std::set<std::string> failed) {
+    network::PendingLock lock;
     size_t arrived = 0;
     for (PendingDelivery& delivery : network::Pending()) {
         if (failed.count(delivery.to) != 0) {

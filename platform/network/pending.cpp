@@ -110,4 +110,13 @@ std::vector<PendingDelivery> Pending() {
     return pending;
 }
 
+PendingLock::PendingLock() {
+    // A device that never kept a delivery has nothing to lock.
+    if (!device::Root().empty() && IsTrustedDirectory(PendingDirectory())) {
+        lock_ = std::make_unique<DirectoryLock>(PendingDirectory());
+    }
+}
+
+PendingLock::~PendingLock() = default;
+
 } // namespace handset::network

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,5 +95,19 @@ bool UpdatePending(const PendingDelivery& delivery);
 bool RemovePending(const std::string& id);
 // The current device's pending deliveries, oldest first; unreadable files are skipped.
 std::vector<PendingDelivery> Pending();
+
+// Held while the pending deliveries are tried, so that two processes of one device (a
+// second start) never both deliver one of them.
+class DirectoryLock;
+class PendingLock {
+  public:
+    PendingLock();
+    ~PendingLock();
+    PendingLock(const PendingLock&) = delete;
+    PendingLock& operator=(const PendingLock&) = delete;
+
+  private:
+    std::unique_ptr<DirectoryLock> lock_;
+};
 
 } // namespace handset::network

@@ -1,8 +1,11 @@
 // Loading the Inbox as the program does (a fresh StoreSession, then ReadFolder of the
-// 200 newest of 10,000 messages) against its limit: one SQL statement that returns
-// the same 200 rows with the same columns from the same database. The two are
-// measured in alternating rounds of one run. Under callgrind (which the benchmark
-// runs itself on) it also counts the instructions of one load.
+// 200 newest of 10,000 messages) against its fastest fair limit: one SQL statement,
+// prepared once on a connection opened as the store opens its own, that returns the
+// same 200 rows with the same columns. Both sides are warm; they are timed in
+// alternating rounds of one run and their rows compared row by row (the run fails when
+// they differ). Under callgrind (which the benchmark runs itself on) it also counts the
+// instructions of one load of the Inbox, and of Drafts, where every message has two
+// recipients.
 #include <sqlite3.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
@@ -56,6 +59,13 @@ bool MakeDevice(const fs::path& root) {
         message.deliveryTime = at;
         message.modificationTime = at;
         messages.emplace_back(Folder::Inbox, std::move(message));
+        StoredMessage draft;
+        draft.subject = "Draft " + std::to_string(i);
+        draft.flags = 0x08;
+        draft.modificationTime = at;
+        draft.recipients = {{"Contact " + std::to_string(i % 97), "+1555" + std::to_string(2000000 + i)},
+                            {"Contact " + std::to_string((i + 1) % 97), "+1555" + std::to_string(3000000 + i)}};
+        messages.emplace_back(Folder::Drafts, std::move(draft));
     }
     if (!store->DeliverAll(messages, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -65,60 +75,103 @@ bool MakeDevice(const fs::path& root) {
 }
 
 // The program's road; `table` is zero-filled by the caller, as the folder view's is.
-int LoadAsTheProgram(MessageTable* table) {
-    StoreSession session(FolderInbox);
+int LoadAsTheProgram(MessageTable* table, FolderId folder = FolderInbox) {
+    StoreSession session(folder);
     session.ReadFolder(table);
     return session.LastError() == 0 ? table->count : -1;
 }
 
-// The limit: the same rows and columns in one statement, read as UTF-16 like the table.
+// The fastest fair limit: the same rows and columns from one statement prepared once on
+// a connection opened as the store opens its own, read as UTF-16 into rows of fixed
+// size as the table's are. The sender is kept as it is stored; Same() parses it.
+struct LimitRow {
+    char16_t body[RecordBodyLength];
+    char16_t sender[256];
+    int32_t flags;
+    uint64_t time;
+};
+
 struct Limit {
     sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
     int64_t inbox = 0;
+    std::vector<LimitRow> rows = std::vector<LimitRow>(200);
 
     bool Open(const fs::path& file) {
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
             return false;
         }
-        sqlite3_stmt* stmt = nullptr;
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 250);
+        sqlite3_stmt* folder = nullptr;
         sqlite3_prepare_v2(db,
                            "SELECT f.id FROM folders f JOIN stores s ON s.id = f.store_id"
                            " WHERE s.display_name = 'SMS' AND f.kind = 2164654338",
-                           -1, &stmt, nullptr);
-        bool found = sqlite3_step(stmt) == SQLITE_ROW;
-        inbox = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-        return found;
+                           -1, &folder, nullptr);
+        bool found = sqlite3_step(folder) == SQLITE_ROW;
+        inbox = sqlite3_column_int64(folder, 0);
+        sqlite3_finalize(folder);
+        return found &&
+               sqlite3_prepare_v3(db,
+                                  "SELECT id, subject, flags, sender, delivery_time,"
+                                  " modification_time FROM messages WHERE folder_id = ?1"
+                                  " ORDER BY delivery_time DESC, id DESC LIMIT 200",
+                                  -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) == SQLITE_OK;
     }
 
-    int Load(MessageTable* table) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT id, subject, flags, sender, delivery_time, modification_time"
-                           " FROM messages WHERE folder_id = ?1"
-                           " ORDER BY delivery_time DESC, id DESC LIMIT 200",
-                           -1, &stmt, nullptr);
+    void Close() {
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+
+    static void Copy(char16_t* to, size_t capacity, const void* text, int bytes) {
+        size_t length = std::min<size_t>(static_cast<size_t>(bytes) / 2, capacity - 1);
+        std::memcpy(to, text, length * 2);
+        to[length] = 0;
+    }
+
+    int Load(MessageTable*) {
         sqlite3_bind_int64(stmt, 1, inbox);
         int count = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            MessageRecord& record = table->records[count++];
-            auto* subject = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 1));
-            size_t length = std::min<size_t>(sqlite3_column_bytes16(stmt, 1) / 2, 479);
-            std::memcpy(record.body, subject, length * 2);
-            record.flags = sqlite3_column_int(stmt, 2);
-            auto* sender = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 3));
-            length = std::min<size_t>(sqlite3_column_bytes16(stmt, 3) / 2, 50);
-            std::memcpy(record.number, sender, length * 2);
-            uint64_t time = static_cast<uint64_t>(sqlite3_column_int64(stmt, 4));
+        while (count < 200 && sqlite3_step(stmt) == SQLITE_ROW) {
+            LimitRow& row = rows[count++];
+            const void* subject = sqlite3_column_text16(stmt, 1);
+            Copy(row.body, RecordBodyLength, subject, sqlite3_column_bytes16(stmt, 1));
+            row.flags = sqlite3_column_int(stmt, 2);
+            const void* sender = sqlite3_column_text16(stmt, 3);
+            Copy(row.sender, 256, sender, sqlite3_column_bytes16(stmt, 3));
+            row.time = static_cast<uint64_t>(sqlite3_column_int64(stmt, 4));
             sqlite3_column_int64(stmt, 5);
-            record.time.dwLowDateTime = static_cast<DWORD>(time);
-            record.time.dwHighDateTime = static_cast<DWORD>(time >> 32);
         }
-        sqlite3_finalize(stmt);
-        table->count = count;
+        sqlite3_reset(stmt);
         return count;
     }
 };
+
+// The program's table and the limit's rows, compared row by row.
+bool Same(const MessageTable& table, const Limit& limit) {
+    if (table.count != 200) {
+        std::fprintf(stderr, "the program read %d messages, not 200\n", table.count);
+        return false;
+    }
+    for (int i = 0; i < table.count; ++i) {
+        const MessageRecord& ours = table.records[i];
+        const LimitRow& best = limit.rows[i];
+        MessageRecord parsed{};
+        ParseSender(best.sender, &parsed);
+        uint64_t time = (static_cast<uint64_t>(ours.time.dwHighDateTime) << 32) |
+                        ours.time.dwLowDateTime;
+        if (std::u16string_view(ours.body) != std::u16string_view(best.body) ||
+            ours.flags != best.flags || time != best.time ||
+            std::u16string_view(ours.name) != std::u16string_view(parsed.name) ||
+            std::u16string_view(ours.number) != std::u16string_view(parsed.number)) {
+            std::fprintf(stderr, "row %d differs between the program and the limit\n", i);
+            return false;
+        }
+    }
+    return true;
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -142,7 +195,8 @@ double Time(Load load, std::vector<std::unique_ptr<MessageTable>>& tables) {
     return std::chrono::duration<double, std::micro>(elapsed).count() / tables.size();
 }
 
-// Inside callgrind: one cold and one warm load, each collected on its own.
+// Inside callgrind: one cold and one warm load of the Inbox, then a load of Drafts, each
+// collected on its own.
 int CountInstructions(const fs::path& root) {
     handset::device::SetRoot(root);
     auto table = std::make_unique<MessageTable>();
@@ -155,20 +209,33 @@ int CountInstructions(const fs::path& root) {
     int warm = LoadAsTheProgram(table.get());
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT("warm");
-    return cold == 200 && warm == 200 ? 0 : 1;
+    std::memset(table.get(), 0, sizeof(MessageTable));
+    CALLGRIND_TOGGLE_COLLECT;
+    int drafts = LoadAsTheProgram(table.get(), FolderDrafts);
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT("drafts");
+    // Every draft lists its two recipients.
+    bool recipients = drafts == 200;
+    for (int i = 0; recipients && i < drafts; ++i) {
+        recipients = std::u16string_view(table->records[i].name).find(u';') != std::u16string_view::npos &&
+                     std::u16string_view(table->records[i].number).find(u';') != std::u16string_view::npos;
+    }
+    if (!recipients) {
+        std::fprintf(stderr, "Drafts did not give 200 messages with two recipients each\n");
+    }
+    return cold == 200 && warm == 200 && recipients ? 0 : 1;
 }
 
-// Runs this program under callgrind; the cold and warm loads' instructions.
-bool RunUnderCallgrind(const fs::path& root, long long* cold, long long* warm) {
-    // One profile per dump: cold, then warm.
+// Runs this program under callgrind; one profile per dump: cold, warm, Drafts.
+std::vector<long long> RunUnderCallgrind(const fs::path& root) {
     std::vector<long long> totals = bench::CountUnderCallgrind(
-        "bench_folder_load", {"--collect-atstart=no"}, {"--count-instructions", root.string()}, 2);
-    if (totals.size() != 2) {
-        return false;
+        "bench_folder_load", {"--collect-atstart=no"}, {"--count-instructions", root.string()}, 3);
+    for (long long total : totals) {
+        if (total <= 0) {
+            return {};
+        }
     }
-    *cold = totals[0];
-    *warm = totals[1];
-    return *cold > 0 && *warm > 0;
+    return totals.size() == 3 ? totals : std::vector<long long>{};
 }
 
 } // namespace
@@ -191,28 +258,40 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kLoadsPerRound; ++i) {
         tables.push_back(std::make_unique<MessageTable>());
     }
-    Time(LoadAsTheProgram, tables); // warm both: connection, statements, page cache
-    Time([&limit](MessageTable* table) { return limit.Load(table); }, tables);
+    auto program = [](MessageTable* table) { return LoadAsTheProgram(table); };
+    auto fastest = [&limit](MessageTable* table) { return limit.Load(table); };
+    Time(program, tables); // warm both: connection, statements, page cache
+    Time(fastest, tables);
+    auto compared = std::make_unique<MessageTable>();
+    if (program(compared.get()) != 200 || fastest(nullptr) != 200 || !Same(*compared, limit)) {
+        return 1;
+    }
     std::vector<double> ours, best;
     for (int round = 0; round < kRounds; ++round) {
-        ours.push_back(Time(LoadAsTheProgram, tables));
-        best.push_back(Time([&limit](MessageTable* table) { return limit.Load(table); }, tables));
+        ours.push_back(Time(program, tables));
+        best.push_back(Time(fastest, tables));
     }
-    sqlite3_close(limit.db);
-    double program = Median(ours);
+    // Once more after the rounds: the last loads of both sides.
+    std::memset(compared.get(), 0, sizeof(MessageTable));
+    bool same = program(compared.get()) == 200 && fastest(nullptr) == 200 && Same(*compared, limit);
+    limit.Close();
+    if (!same) {
+        return 1;
+    }
+    double ourTime = Median(ours);
     double bound = Median(best);
-    std::printf("folder_load_us=%.1f\n", program);
+    std::printf("folder_load_us=%.1f\n", ourTime);
     std::printf("folder_load_limit_us=%.1f\n", bound);
-    std::printf("folder_load_ratio=%.2f\n", program / bound);
+    std::printf("folder_load_ratio=%.2f\n", ourTime / bound);
 
-    long long cold = 0, warm = 0;
-    bool counted = RunUnderCallgrind(root, &cold, &warm);
+    std::vector<long long> totals = RunUnderCallgrind(root);
     fs::remove_all(root);
-    if (!counted) {
+    if (totals.empty()) {
         std::fprintf(stderr, "callgrind could not count the load (is valgrind installed?)\n");
         return 1;
     }
-    std::printf("folder_load_instructions=%lld\n", warm);
-    std::printf("folder_load_cold_instructions=%lld\n", cold);
+    std::printf("folder_load_instructions=%lld\n", totals[1]);
+    std::printf("folder_load_cold_instructions=%lld\n", totals[0]);
+    std::printf("folder_load_recipients_instructions=%lld\n", totals[2]);
     return 0;
 }

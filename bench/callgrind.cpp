@@ -25,9 +25,11 @@ long long TotalInstructions(const std::string& profile) {
     return summary;
 }
 
-std::vector<long long> CountUnderCallgrind(const char* name,
-                                           const std::vector<std::string>& options,
-                                           const std::vector<std::string>& args, int dumps) {
+std::vector<long long> CountProgramUnderCallgrind(const char* name, const std::string& program,
+                                                  const std::vector<std::string>& options,
+                                                  const std::vector<std::string>& args,
+                                                  int dumps, int expected,
+                                                  const std::string& output) {
     const std::string dirTemplate = std::string("/tmp/") + name + ".XXXXXX";
     std::vector<char> dir(dirTemplate.begin(), dirTemplate.end());
     dir.push_back(0);
@@ -36,20 +38,11 @@ std::vector<long long> CountUnderCallgrind(const char* name,
         return {};
     }
     const std::string out = std::string(dir.data()) + "/callgrind.out";
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir.data(), ignored);
-        return {};
-    }
-    self[length] = 0;
-
     std::vector<std::string> words = {"valgrind", "--tool=callgrind"};
     words.insert(words.end(), options.begin(), options.end());
     words.push_back("--callgrind-out-file=" + out);
     words.push_back("-q");
-    words.push_back(self);
+    words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -58,14 +51,18 @@ std::vector<long long> CountUnderCallgrind(const char* name,
     argv.push_back(nullptr);
 
     std::vector<long long> totals;
+    std::fflush(stdout); // or the child writes what this process printed once more
     pid_t child = fork();
     if (child == 0) {
+        if (!output.empty() && std::freopen(output.c_str(), "w", stdout) == nullptr) {
+            _exit(127);
+        }
         execvp("valgrind", argv.data());
         _exit(127);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+        WEXITSTATUS(status) != expected) {
         std::fprintf(stderr, "%s: the run under callgrind failed\n", name);
     } else {
         // Dumps go to out.1, out.2, ...; the profile at exit to out itself.
@@ -82,6 +79,27 @@ std::vector<long long> CountUnderCallgrind(const char* name,
     std::error_code ignored;
     std::filesystem::remove_all(dir.data(), ignored);
     return totals;
+}
+
+std::vector<long long> CountUnderCallgrind(const char* name,
+                                           const std::vector<std::string>& options,
+                                           const std::vector<std::string>& args, int dumps) {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        std::fprintf(stderr, "%s: cannot find its own executable\n", name);
+        return {};
+    }
+    self[length] = 0;
+    return CountProgramUnderCallgrind(name, self, options, args, dumps);
+}
+
+bool PrintCount(const char* figure, const std::vector<long long>& totals) {
+    if (totals.empty() || totals[0] <= 0) {
+        return false;
+    }
+    std::printf("%s=%lld\n", figure, totals[0]);
+    return true;
 }
 
 } // namespace bench

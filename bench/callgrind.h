@@ -1,6 +1,6 @@
-// Counting a benchmark's instructions: the benchmark runs itself again under valgrind's
-// callgrind, which counts only the part the run marks (so the figure does not depend on
-// the machine's load), and reads the totals back.
+// Counting a benchmark's instructions: the benchmark runs itself (or another program)
+// under valgrind's callgrind, which counts only the part the run marks (so the figure
+// does not depend on the machine's load), and reads the totals back.
 #pragma once
 
 #include <string>
@@ -8,11 +8,19 @@
 
 namespace bench {
 
-// Runs this executable again under callgrind with `options` (such as
-// "--instr-atstart=no") and the program arguments `args`. Gives the instruction total of
-// the profile written at exit or, with dumps > 0, of each of the first `dumps` profiles
-// dumped with CALLGRIND_DUMP_STATS. Empty when the run fails or a total is missing; the
-// reason goes to stderr after `name`.
+// Runs `program` under callgrind with `options` (such as "--instr-atstart=no") and the
+// program arguments `args`. Gives the instruction total of the profile written at exit
+// or, with dumps > 0, of each of the first `dumps` profiles dumped (by
+// CALLGRIND_DUMP_STATS or --dump-after). Empty when the run fails (or exits with
+// another status than `status`) or a total is missing; the reason goes to stderr after
+// `name`. With `output`, the program's standard output goes to that file.
+std::vector<long long> CountProgramUnderCallgrind(const char* name, const std::string& program,
+                                                  const std::vector<std::string>& options,
+                                                  const std::vector<std::string>& args = {},
+                                                  int dumps = 0, int status = 0,
+                                                  const std::string& output = {});
+
+// The same for this executable.
 std::vector<long long> CountUnderCallgrind(const char* name,
                                            const std::vector<std::string>& options,
                                            const std::vector<std::string>& args = {},
@@ -20,5 +28,8 @@ std::vector<long long> CountUnderCallgrind(const char* name,
 
 // The instruction total of one callgrind profile, or -1 when it has none.
 long long TotalInstructions(const std::string& profile);
+
+// Prints name=total for a count of one profile; false (nothing printed) without one.
+bool PrintCount(const char* figure, const std::vector<long long>& totals);
 
 } // namespace bench

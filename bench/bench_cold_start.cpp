@@ -1,0 +1,57 @@
+// A start as a person waits for it: the headless emulator's process, from its first
+// instruction (the dynamic loader included) to the first composed frame of the Inbox,
+// on an empty store and on a store of 10,000 messages. Counted by callgrind, which
+// writes a profile when the screen's composition first returns (--dump-after); that
+// composition is the script's screenshot, whose file must show the screen, and the dump
+// after it must show the Inbox.
+//
+// Prints cold_start_instructions (empty store) and cold_start_10000_instructions.
+#include <fstream>
+#include <sstream>
+
+#include "bench_device.h"
+#include "callgrind.h"
+
+namespace {
+
+constexpr const char* kName = "bench_cold_start";
+
+bool CountStart(int messages, const char* figure) {
+    bench::Device device(kName);
+    if (!device.Ok() ||
+        (messages > 0 &&
+         !bench::Fill(device.Root(), {handset::mapi::Folder::Inbox, messages, 160, 0}))) {
+        return false;
+    }
+    const std::filesystem::path script = device.Root() / "start.script";
+    const std::filesystem::path png = device.Root() / "start.png";
+    const std::filesystem::path out = device.Root() / "start.out";
+    std::ofstream(script) << "screenshot " << png.string() << "\ndump\nmenu Menu/Exit\n";
+    std::vector<long long> totals = bench::CountProgramUnderCallgrind(
+        kName, VANTOREL_EXECUTABLE, {"--dump-after=handset::screen::Compose()"},
+        {"--headless", "--device", device.Root().string(), "--network",
+         (device.Root() / "network").string(), "--script", script.string()}, 1, 0,
+        out.string());
+    handset::gdi::Surface shot;
+    if (!handset::gdi::ReadPng(png.string(), &shot) || shot.width != handset::screen::kWidth ||
+        shot.height != handset::screen::kHeight) {
+        std::fprintf(stderr, "%s: no screenshot of the start\n", kName);
+        return false;
+    }
+    std::stringstream dump;
+    dump << std::ifstream(out).rdbuf();
+    if (dump.str().find("\"caption\":\"SMS: Inbox\"") == std::string::npos) {
+        std::fprintf(stderr, "%s: the first frame is not the Inbox:\n%s\n", kName,
+                     dump.str().c_str());
+        return false;
+    }
+    return bench::PrintCount(figure, totals);
+}
+
+} // namespace
+
+int main() {
+    bool empty = CountStart(0, "cold_start_instructions");
+    bool full = CountStart(10'000, "cold_start_10000_instructions");
+    return empty && full ? 0 : 1;
+}

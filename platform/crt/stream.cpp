@@ -85,7 +85,8 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
         return nullptr;
     }
     std::u16string_view modeText(mode);
-    if (handset::faults::Check("_wfopen", handset::utf8::Utf8FromUtf16(modeText))) {
+    if (handset::faults::CheckQualified(
+            "_wfopen", [modeText] { return handset::utf8::Utf8FromUtf16(modeText); })) {
         errno = EACCES;
         return nullptr;
     }

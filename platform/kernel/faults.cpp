@@ -82,10 +82,15 @@ unsigned Bump(Registry& registry, std::string_view key) {
 
 } // namespace
 
+namespace detail {
+std::atomic<bool> watching{false};
+} // namespace detail
+
 void Add(const Rule& rule) {
     Registry& registry = TheRegistry();
     std::lock_guard guard(registry.lock);
     registry.rules.push_back(rule);
+    detail::watching.store(true, std::memory_order_relaxed);
 }
 
 bool AddFromText(std::string_view text) {
@@ -110,9 +115,10 @@ void Clear() {
     std::lock_guard guard(registry.lock);
     registry.rules.clear();
     registry.counts.clear();
+    detail::watching.store(true, std::memory_order_relaxed);
 }
 
-std::optional<int64_t> Check(std::string_view name, std::string_view qualifier) {
+std::optional<int64_t> detail::CheckWatched(std::string_view name, std::string_view qualifier) {
     Registry& registry = TheRegistry();
     std::lock_guard guard(registry.lock);
     unsigned plainCount = Bump(registry, name);

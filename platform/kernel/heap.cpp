@@ -31,7 +31,8 @@ HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (auto fault = handset::faults::Check("LocalAlloc", std::to_string(bytes))) {
+    if (auto fault = handset::faults::CheckQualified("LocalAlloc",
+                                                     [bytes] { return std::to_string(bytes); })) {
         handset::kernel::SetFaultError(*fault, ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }

@@ -102,6 +102,9 @@ namespace {
 
 // The size qualifier lets a test fail one kind of block ("MAPIAllocateBuffer@48").
 HRESULT AllocationFault(const char* name, ULONG size) {
+    if (!handset::faults::Watching()) {
+        return S_OK;
+    }
     char qualifier[16];
     auto end = std::to_chars(qualifier, qualifier + sizeof qualifier, size).ptr;
     return FaultResult(name, std::string_view(qualifier, end - qualifier),

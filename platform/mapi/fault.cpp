@@ -4,7 +4,7 @@
 
 namespace handset::mapi {
 
-HRESULT FaultResult(std::string_view name, std::string_view qualifier, HRESULT fallback) {
+HRESULT WatchedFaultResult(std::string_view name, std::string_view qualifier, HRESULT fallback) {
     std::optional<int64_t> result = faults::Check(name, qualifier);
     if (!result) {
         return S_OK;

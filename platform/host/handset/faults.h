@@ -9,6 +9,7 @@
 // result as their last error. A result of 0 means the call's usual failure.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,12 +33,41 @@ bool AddFromText(std::string_view text);
 // Removes every rule and resets every call count.
 void Clear();
 
+namespace detail {
+// Set for good by the first Add or Clear: from then on calls are counted and matched.
+extern std::atomic<bool> watching;
+std::optional<int64_t> CheckWatched(std::string_view name, std::string_view qualifier);
+} // namespace detail
+
+// Whether the registry is in use. A process that never adds a rule nor clears the
+// registry (the program on its own) counts nothing and matches nothing, so a check
+// costs one load and one branch.
+inline bool Watching() {
+    return detail::watching.load(std::memory_order_relaxed);
+}
+
 // Called by a platform call on entry. Counts the call under `name` and under
 // "name@qualifier" (when a qualifier is given) and answers the result of the rule
 // that fires, if one does.
-std::optional<int64_t> Check(std::string_view name, std::string_view qualifier = {});
+inline std::optional<int64_t> Check(std::string_view name, std::string_view qualifier = {}) {
+    if (!Watching()) {
+        return std::nullopt;
+    }
+    return detail::CheckWatched(name, qualifier);
+}
 
-// How often a call was checked since the last Clear (tests use it to see that a path ran).
+// The same for a qualifier that costs something to make: `qualifier()` gives it, and
+// runs only while the registry is in use.
+template <typename MakeQualifier>
+std::optional<int64_t> CheckQualified(std::string_view name, MakeQualifier qualifier) {
+    if (!Watching()) {
+        return std::nullopt;
+    }
+    return detail::CheckWatched(name, qualifier());
+}
+
+// How often a call was checked since the last Clear (tests use it to see that a path ran;
+// they clear the registry first, which starts the counting).
 unsigned CallCount(std::string_view nameWithQualifier);
 
 }  // namespace handset::faults

@@ -1,26 +1,16 @@
 #include "paint_util.h"
 
+#include "handset/surface.h"
+
 namespace handset::controls {
 
+// Both without a brush object per fill: a list's background is 180 rows of colours.
 void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
+    gdi::FillColor(dc, rect, color);
 }
 
 void FillGradient(HDC dc, const RECT& rect, COLORREF top, COLORREF bottom) {
-    int height = rect.bottom - rect.top;
-    if (height <= 0) {
-        return;
-    }
-    auto blend = [height](int a, int b, int y) { return a + (b - a) * y / height; };
-    for (int y = 0; y < height; ++y) {
-        COLORREF color = RGB(blend(GetRValue(top), GetRValue(bottom), y),
-                             blend(GetGValue(top), GetGValue(bottom), y),
-                             blend(GetBValue(top), GetBValue(bottom), y));
-        RECT line = {rect.left, rect.top + y, rect.right, rect.top + y + 1};
-        FillSolid(dc, line, color);
-    }
+    gdi::FillVerticalGradient(dc, rect, top, bottom);
 }
 
 void ResetDc(HDC dc, HFONT font) {

@@ -9,20 +9,18 @@
 namespace handset::screen {
 namespace {
 
+// Copies `source` to `at` on the screen, row by row, clipped to both.
 void Blit(gdi::Surface& screen, const gdi::Surface& source, const RECT& at) {
-    const int width = std::min<int>(source.width, at.right - at.left);
-    const int height = std::min<int>(source.height, at.bottom - at.top);
-    for (int y = 0; y < height; ++y) {
-        const int sy = at.top + y;
-        if (sy < 0 || sy >= screen.height) {
-            continue;
-        }
-        for (int x = 0; x < width; ++x) {
-            const int sx = at.left + x;
-            if (sx >= 0 && sx < screen.width) {
-                screen.pixels[static_cast<size_t>(sy) * screen.width + sx] = source.At(x, y);
-            }
-        }
+    const long width = std::min<long>(source.width, static_cast<long>(at.right) - at.left);
+    const long height = std::min<long>(source.height, static_cast<long>(at.bottom) - at.top);
+    const long firstX = std::max<long>(0, -static_cast<long>(at.left));
+    const long endX = std::min<long>(width, static_cast<long>(screen.width) - at.left);
+    const long firstY = std::max<long>(0, -static_cast<long>(at.top));
+    const long endY = std::min<long>(height, static_cast<long>(screen.height) - at.top);
+    for (long y = firstY; y < endY; ++y) {
+        const uint32_t* from = source.pixels.data() + static_cast<size_t>(y) * source.width;
+        uint32_t* to = screen.pixels.data() + static_cast<size_t>(at.top + y) * screen.width + at.left;
+        std::copy(from + firstX, from + std::max(firstX, endX), to + firstX);
     }
 }
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace handset::gdi {
 namespace {
@@ -19,19 +24,39 @@ Span Intersect(const Span& a, const RECT& b) {
     return r;
 }
 
-uint32_t Mix(uint32_t dst, uint32_t src, unsigned alpha) {
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        unsigned d = (dst >> shift) & 0xFF;
-        unsigned s = (src >> shift) & 0xFF;
-        out |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
-    }
-    return out;
+#ifdef __SSE2__
+// Four pixels of BlendLanes at once, in 16-bit lanes (s * a + d * (255 - a) + 128 stays
+// below 65,536); four uncovered pixels are left as they are.
+void BlendFour(uint32_t* pixels, const uint8_t* coverage, uint32_t pixel) {
+    uint32_t four;
+    std::memcpy(&four, coverage, sizeof four);
+    if (four == 0)
+        return;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), zero);
+    __m128i alpha = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+    alpha = _mm_unpacklo_epi16(alpha, alpha);                 // a0 a0 a1 a1 a2 a2 a3 a3
+    const __m128i alphaLow = _mm_unpacklo_epi32(alpha, alpha);  // a0 x4, a1 x4
+    const __m128i alphaHigh = _mm_unpackhi_epi32(alpha, alpha); // a2 x4, a3 x4
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    auto blend = [&](__m128i d, __m128i a) {
+        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, a),
+                                                _mm_mullo_epi16(d, _mm_sub_epi16(full, a))),
+                                  half);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    const __m128i low = blend(_mm_unpacklo_epi8(dst, zero), alphaLow);
+    const __m128i high = blend(_mm_unpackhi_epi8(dst, zero), alphaHigh);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_packus_epi16(low, high));
 }
+#endif
 
 } // namespace
 
-Canvas::Canvas(Surface* surface, POINT origin, RECT clip) : surface_(surface), origin_(origin) {
+Canvas::Canvas(Surface* surface, POINT origin, RECT clip, RECT* damage)
+    : surface_(surface), origin_(origin), damage_(damage) {
     Span bounds{0, 0, surface ? surface->width : 0, surface ? surface->height : 0};
     Span r = Intersect(bounds, clip);
     clip_ = RECT{static_cast<LONG>(r.left), static_cast<LONG>(r.top), static_cast<LONG>(r.right),
@@ -49,6 +74,21 @@ Canvas Canvas::ClippedTo(const RECT& box) const {
     return narrower;
 }
 
+void Canvas::Damage(long left, long top, long right, long bottom) {
+    if (!damage_ || right <= left || bottom <= top)
+        return;
+    RECT& d = *damage_;
+    if (d.right <= d.left || d.bottom <= d.top) {
+        d = RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                 static_cast<LONG>(bottom)};
+        return;
+    }
+    d.left = std::min<LONG>(d.left, left);
+    d.top = std::min<LONG>(d.top, top);
+    d.right = std::max<LONG>(d.right, right);
+    d.bottom = std::max<LONG>(d.bottom, bottom);
+}
+
 void Canvas::Fill(const RECT& box, COLORREF color) {
     FillLogical(box.left, box.top, box.right, box.bottom, color);
 }
@@ -61,6 +101,7 @@ void Canvas::FillLogical(long left, long top, long right, long bottom, COLORREF 
         uint32_t* row = surface_->pixels.data() + y * surface_->width;
         std::fill(row + r.left, row + r.right, pixel);
     }
+    Damage(r.left, r.top, r.right, r.bottom);
 }
 
 void Canvas::Plot(int x, int y, COLORREF color) {
@@ -69,6 +110,7 @@ void Canvas::Plot(int x, int y, COLORREF color) {
     if (sx < clip_.left || sx >= clip_.right || sy < clip_.top || sy >= clip_.bottom)
         return;
     surface_->pixels[static_cast<size_t>(sy) * surface_->width + sx] = PixelFromColor(color);
+    Damage(sx, sy, sx + 1, sy + 1);
 }
 
 void Canvas::Dot(int x, int y, int width, COLORREF color) {
@@ -117,19 +159,23 @@ void Canvas::Blend(long x, long y, const Glyph& glyph, COLORREF color) {
     long left = x + origin_.x;
     long top = y + origin_.y;
     Span r = Intersect(Span{left, top, left + glyph.width, top + glyph.rows}, clip_);
-    uint32_t pixel = PixelFromColor(color);
+    const uint32_t pixel = PixelFromColor(color);
+    const long width = r.right - r.left;
     for (long sy = r.top; sy < r.bottom; ++sy) {
-        const uint8_t* coverage = glyph.coverage.data() + (sy - top) * glyph.width;
-        uint32_t* row = surface_->pixels.data() + sy * surface_->width;
-        for (long sx = r.left; sx < r.right; ++sx) {
-            unsigned alpha = coverage[sx - left];
-            if (alpha == 255) {
-                row[sx] = pixel;
-            } else if (alpha != 0) {
-                row[sx] = Mix(row[sx], pixel, alpha);
-            }
+        const uint8_t* coverage = glyph.coverage.data() + (sy - top) * glyph.width + (r.left - left);
+        uint32_t* row = surface_->pixels.data() + sy * surface_->width + r.left;
+        long i = 0;
+#ifdef __SSE2__
+        for (; i + 4 <= width; i += 4)
+            BlendFour(row + i, coverage + i, pixel);
+#endif
+        for (; i < width; ++i) {
+            const unsigned alpha = coverage[i];
+            if (alpha != 0)
+                row[i] = alpha == 255 ? pixel : BlendLanes(row[i], pixel, alpha);
         }
     }
+    Damage(r.left, r.top, r.right, r.bottom);
 }
 
 bool Canvas::Read(int x, int y, COLORREF* color) const {

@@ -12,8 +12,9 @@ namespace handset::gdi {
 class Canvas {
   public:
     // `clip` is in surface pixels; it is narrowed to the surface's bounds. A null
-    // surface gives a canvas that draws nothing.
-    Canvas(Surface* surface, POINT origin, RECT clip);
+    // surface gives a canvas that draws nothing. Every pixel written is added to
+    // `*damage` (surface pixels), when given.
+    Canvas(Surface* surface, POINT origin, RECT clip, RECT* damage = nullptr);
 
     // The same canvas clipped further to `box` (logical coordinates).
     Canvas ClippedTo(const RECT& box) const;
@@ -31,14 +32,28 @@ class Canvas {
 
   private:
     void FillLogical(long left, long top, long right, long bottom, COLORREF color);
+    void Damage(long left, long top, long right, long bottom);
 
     Surface* surface_;
     POINT origin_;
     RECT clip_;
+    RECT* damage_;
 };
 
-inline Canvas CanvasOf(const DeviceContext& dc) {
-    return Canvas(dc.surface, dc.origin, dc.clip);
+inline Canvas CanvasOf(DeviceContext& dc) {
+    return Canvas(dc.surface, dc.origin, dc.clip, &dc.damage);
+}
+
+// One channel of `src` over `dst` with `alpha` of 255: (s * a + d * (255 - a)) / 255,
+// rounded to nearest. Each 8-bit lane of the two words is blended on its own.
+inline uint32_t BlendLanes(uint32_t dst, uint32_t src, unsigned alpha) {
+    // (x + 128 + ((x + 128) >> 8)) >> 8 is x / 255 rounded, for every x up to 255 * 255;
+    // the red and blue lanes are 16 bits apart, so they go through it together.
+    uint32_t rb = (src & 0xFF00FF) * alpha + (dst & 0xFF00FF) * (255 - alpha) + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+    uint32_t g = ((src >> 8) & 0xFF) * alpha + ((dst >> 8) & 0xFF) * (255 - alpha) + 0x80;
+    g = ((g + (g >> 8)) >> 8) & 0xFF;
+    return rb | (g << 8);
 }
 
 } // namespace handset::gdi

@@ -19,9 +19,13 @@ HDC CreateSurfaceDC(Surface* surface, POINT origin, RECT clip, HWND owner) {
     return AddDC(std::move(dc));
 }
 
-void DeleteSurfaceDC(HDC dc) {
+RECT DeleteSurfaceDC(HDC dc) {
     std::lock_guard lock(GdiMutex());
+    RECT damage{};
+    if (const DeviceContext* context = FindDC(dc))
+        damage = context->damage;
     RemoveDC(dc);
+    return damage;
 }
 
 std::unique_lock<std::mutex> LockDrawing() {

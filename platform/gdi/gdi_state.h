@@ -52,6 +52,7 @@ struct DeviceContext {
     Surface* surface = nullptr;
     POINT origin{};
     RECT clip{}; // surface pixels, already within the surface's bounds when drawing
+    RECT damage{}; // surface pixels drawn so far; empty while nothing was drawn
     HWND owner = nullptr;
 
     HGDIOBJ fontHandle = nullptr;

@@ -1,38 +1,81 @@
 // Screenshots: surfaces to and from 8-bit RGB PNG files.
 #include <png.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "handset/surface.h"
 
 namespace handset::gdi {
+
+namespace {
+
+// One row of the image: each surface pixel `scale` times, as 8-bit RGB.
+void RgbRow(const uint32_t* source, int width, int scale, png_byte* out) {
+    if (scale == 1) {
+        for (int x = 0; x < width; ++x, out += 3) {
+            const uint32_t p = source[x];
+            out[0] = static_cast<png_byte>(p >> 16);
+            out[1] = static_cast<png_byte>(p >> 8);
+            out[2] = static_cast<png_byte>(p);
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        RgbRow(source + x, 1, 1, out);
+        for (int k = 1; k < scale; ++k)
+            std::memcpy(out + 3 * k, out, 3);
+        out += 3 * scale;
+    }
+}
+
+// Writes the rows of `surface` to `file`, each `scale` times; false on any failure.
+bool WriteImage(FILE* file, const Surface& surface, int scale) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row(static_cast<size_t>(surface.width) * scale * 3);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width) * scale,
+                 static_cast<png_uint_32>(surface.height) * scale, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Screens are flat colour and text: unfiltered rows at the fastest level cost a
+    // fraction of the default, and the files still come out smaller.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int y = 0; y < surface.height; ++y) {
+        RgbRow(surface.pixels.data() + static_cast<size_t>(y) * surface.width, surface.width,
+               scale, row.data());
+        for (int k = 0; k < scale; ++k)
+            png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
 
 bool WritePng(const Surface& surface, const std::string& path, int scale) {
     if (scale < 1 || surface.width <= 0 || surface.height <= 0)
         return false;
     if (surface.pixels.size() != static_cast<size_t>(surface.width) * surface.height)
         return false;
-    const size_t width = static_cast<size_t>(surface.width) * scale;
-    const size_t height = static_cast<size_t>(surface.height) * scale;
-    std::vector<png_byte> rgb(width * height * 3);
-    for (size_t y = 0; y < height; ++y) {
-        const uint32_t* source = surface.pixels.data() + (y / scale) * surface.width;
-        png_byte* out = rgb.data() + y * width * 3;
-        for (size_t x = 0; x < width; ++x) {
-            uint32_t p = source[x / scale];
-            out[3 * x] = static_cast<png_byte>(p >> 16);
-            out[3 * x + 1] = static_cast<png_byte>(p >> 8);
-            out[3 * x + 2] = static_cast<png_byte>(p);
-        }
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = WriteImage(file, surface, scale);
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok)
+        std::remove(path.c_str());
     return ok;
 }
 

@@ -22,6 +22,41 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     return 1;
 }
 
+namespace handset::gdi {
+
+bool FillColor(HDC hdc, const RECT& rect, COLORREF color) {
+    std::lock_guard lock(GdiMutex());
+    DeviceContext* dc = FindDC(hdc);
+    if (!dc)
+        return false;
+    CanvasOf(*dc).Fill(rect, color & 0xFFFFFF);
+    ForgetCoveredTexts(dc->owner, rect);
+    return true;
+}
+
+bool FillVerticalGradient(HDC hdc, const RECT& rect, COLORREF top, COLORREF bottom) {
+    std::lock_guard lock(GdiMutex());
+    DeviceContext* dc = FindDC(hdc);
+    if (!dc)
+        return false;
+    const long height = static_cast<long>(rect.bottom) - rect.top;
+    if (height <= 0)
+        return true;
+    auto blend = [height](long a, long b, long y) { return a + (b - a) * y / height; };
+    Canvas canvas = CanvasOf(*dc);
+    for (long y = 0; y < height; ++y) {
+        COLORREF color = RGB(blend(GetRValue(top), GetRValue(bottom), y),
+                             blend(GetGValue(top), GetGValue(bottom), y),
+                             blend(GetBValue(top), GetBValue(bottom), y));
+        LONG row = static_cast<LONG>(rect.top + y);
+        canvas.Fill(RECT{rect.left, row, rect.right, row + 1}, color);
+    }
+    ForgetCoveredTexts(dc->owner, rect);
+    return true;
+}
+
+} // namespace handset::gdi
+
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
     std::lock_guard lock(GdiMutex());
     DeviceContext* dc = FindDC(hdc);

@@ -119,12 +119,24 @@ bool NeedsPaint(const Window* window) {
     return window->updatePending && IsVisibleChain(window);
 }
 
-void CommitSurface(Window* window) {
+void CommitSurface(Window* window, const RECT& drawn) {
     Window* top = FindTopLevel(window);
-    if (top && top->surface) {
-        top->surface->committed = top->surface->working;
-        MarkScreenChanged();
+    if (!top || !top->surface || Empty(drawn)) {
+        return;
     }
+    const gdi::Surface& working = top->surface->working;
+    gdi::Surface& committed = top->surface->committed;
+    if (committed.width != working.width || committed.height != working.height) {
+        committed = working;
+    } else {
+        const RECT r = Intersect(drawn, RECT{0, 0, working.width, working.height});
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            const size_t at = static_cast<size_t>(y) * working.width;
+            std::copy(working.pixels.begin() + at + r.left, working.pixels.begin() + at + r.right,
+                      committed.pixels.begin() + at + r.left);
+        }
+    }
+    MarkScreenChanged();
 }
 
 } // namespace handset::user
@@ -216,11 +228,12 @@ int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
     if (!hdc) {
         return 0;
     }
-    handset::gdi::DeleteSurfaceDC(hdc);
-    if (hwnd) {
+    // Only what the DC drew reaches the screen's copy; a DC that only measured copies nothing.
+    const RECT drawn = handset::gdi::DeleteSurfaceDC(hdc);
+    if (hwnd && !Empty(drawn)) {
         Lock lock(S().lock);
         if (Window* window = Find(hwnd)) {
-            CommitSurface(window);
+            CommitSurface(window, drawn);
         }
     }
     return 1;

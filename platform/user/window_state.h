@@ -205,7 +205,7 @@ LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 void InvalidateLocked(Window* window, const RECT* rect, bool erase);
 HWND FindWindowToPaint(ThreadQueue& queue, HWND filter);
 bool NeedsPaint(const Window* window);
-void CommitSurface(Window* window);
+void CommitSurface(Window* window, const RECT& drawn);
 
 // Activation internals (focus.cpp).
 HWND SetActiveInternal(HWND hwnd, bool focusAfter);

@@ -32,7 +32,15 @@ inline uint32_t PixelFromColor(COLORREF c) {
 // A DC whose logical (0, 0) lies at `origin` on `surface`, clipped to `clip`
 // (surface pixels). Texts drawn through it are recorded under `owner` (may be null).
 HDC CreateSurfaceDC(Surface* surface, POINT origin, RECT clip, HWND owner);
-void DeleteSurfaceDC(HDC dc);
+// Deletes the DC; answers the bounds of every pixel it drew (surface pixels), empty
+// when it drew none.
+RECT DeleteSurfaceDC(HDC dc);
+
+// What FillRect with a solid brush of `color` does, without making the brush.
+bool FillColor(HDC dc, const RECT& rect, COLORREF color);
+// Fills `rect` with a vertical blend, `top` in its first row towards `bottom`, one colour
+// a row, in one call.
+bool FillVerticalGradient(HDC dc, const RECT& rect, COLORREF top, COLORREF bottom);
 
 // Every drawing call holds this lock while it works. Hold it to read, resize or free a
 // surface that another thread may be drawing into (composing the screen, screenshots).

@@ -105,6 +105,39 @@ TEST_F(DeviceHooks, DumpExtensionsAndSectionsFillInTheDump) {
     EXPECT_EQ(dump["windows"][0]["cursel"], 1);
 }
 
+TEST_F(DeviceHooks, ReleasingADcShowsWhatItDrewAndADcThatOnlyMeasuredChangesNothing) {
+    ASSERT_TRUE(driver.WaitIdle());
+    const handset::gdi::Surface before = handset::screen::Compose();
+    uint64_t generation = handset::screen::Generation();
+    HDC dc = GetDC(mainWindow);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, u"measured", 8, &size);
+    ReleaseDC(mainWindow, dc);
+    EXPECT_EQ(handset::screen::Generation(), generation);
+    EXPECT_GT(size.cx, 0);
+
+    // Two spots far apart, then one pixel: the copy for the screen holds all three and
+    // leaves what lies between them.
+    dc = GetDC(mainWindow);
+    FillScreen(dc, RECT{2, 3, 6, 5}, RGB(255, 0, 0));
+    FillScreen(dc, RECT{150, 160, 152, 170}, RGB(0, 0, 255));
+    SetPixel(dc, 80, 90, RGB(0, 255, 0));
+    ReleaseDC(mainWindow, dc);
+    EXPECT_GT(handset::screen::Generation(), generation);
+    const handset::gdi::Surface after = handset::screen::Compose();
+    POINT client{0, 0};
+    ClientToScreen(mainWindow, &client);
+    EXPECT_EQ(after.At(client.x + 2, client.y + 3), 0xFF0000u);
+    EXPECT_EQ(after.At(client.x + 5, client.y + 4), 0xFF0000u);
+    EXPECT_EQ(after.At(client.x + 151, client.y + 169), 0x0000FFu);
+    EXPECT_EQ(after.At(client.x + 80, client.y + 90), 0x00FF00u);
+    long changed = 0;
+    for (size_t i = 0; i < after.pixels.size(); ++i) {
+        changed += after.pixels[i] != before.pixels[i] ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 4 * 2 + 2 * 10 + 1);
+}
+
 TEST_F(DeviceHooks, InvalidatingTheScreenCountsAsAChange) {
     const uint64_t before = handset::screen::Generation();
     handset::user::InvalidateScreen();

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "handset/message_store.h"
+#include "handset/sim_card.h"
 
 // Opens the device's store when a command is ready to use it.
 using StoreOpener = std::function<std::unique_ptr<handset::mapi::MessageStore>(std::string*)>;
+
+// Opens the device's SIM card when a command is ready to use it.
+using CardOpener = std::function<std::unique_ptr<handset::sim::SimCard>(std::string*)>;
 
 // Exit statuses.
 constexpr int kDone = 0;
@@ -22,3 +26,5 @@ int SmsCommand(const std::vector<std::string>& words, const StoreOpener& open, s
                std::string* error);
 int StoreCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
                  std::string* error);
+int SimCommand(const std::vector<std::string>& words, const CardOpener& open, std::ostream& out,
+               std::string* error);

@@ -24,6 +24,14 @@ A new default device is filled with the demonstration handset; a new DIR only wi
                                the messages of a folder (default inbox), newest first
   store add-store NAME [--before-sms]
                                another message store, last or just before "SMS"
+  sim list [--json]            the SIM card's entries by location
+  sim store [--at LOC] NAME NUMBER
+                               an entry at LOC, or in the first free location
+  sim delete LOC               empties a location
+  sim import FILE              entries of a CSV file (name,number a line; a header
+                               may name the columns name, number, location), all or none
+  sim clear                    empties the card
+                               A handset running on the device is told of each change.
 
 Errors are one line on stderr; the status is 1 when a command fails, 2 for bad usage.
 )";
@@ -73,14 +81,28 @@ int main(int argc, char** argv) {
         return handset::mapi::OpenDeviceStore(root, populate, error);
     };
 
+    CardOpener openCard = [&](std::string* error) {
+        std::unique_ptr<handset::sim::SimCard> card;
+        if (!open(error)) {
+            return card;
+        }
+        card = handset::sim::SimCard::Open(root, error);
+        if (card && card->Created() && populate && !card->PopulateDemo(error)) {
+            card.reset();
+        }
+        return card;
+    };
+
     std::string error;
     int status;
     if (command == "sms") {
         status = SmsCommand(rest, open, std::cout, &error);
     } else if (command == "store") {
         status = StoreCommand(rest, open, std::cout, &error);
+    } else if (command == "sim") {
+        status = SimCommand(rest, openCard, std::cout, &error);
     } else {
-        error = "unknown command " + command + " (sms, store; see --help)";
+        error = "unknown command " + command + " (sms, store, sim; see --help)";
         status = kBadUsage;
     }
     if (status != kDone) {

@@ -74,7 +74,4 @@ class CardDatabase {
     std::filesystem::path root_;
 };
 
-// Why an entry cannot be stored (empty when it can): field lengths and characters.
-std::string EntryProblem(const NewEntry& entry);
-
 } // namespace handset::sim

@@ -83,6 +83,10 @@ class SimCard {
     bool created_;
 };
 
+// Why an entry cannot be stored on any card (empty when it can): an empty number, a
+// field too long, text that is not UTF-8 or holds a control character.
+std::string EntryProblem(const NewEntry& entry);
+
 // Entries from CSV text: one entry a line, "name,number". A first line that names the
 // columns (name, number and optionally location, in any order) is a header, and a
 // location column places each entry. Fields may be quoted ("Smith, Ann"; "" inside

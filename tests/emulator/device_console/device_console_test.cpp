@@ -1,7 +1,6 @@
 // vantorel-device run as a person runs it: its output, errors and exit statuses.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,75 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "console_test_support.h"
+
 namespace {
 
+using namespace vt_console;
 namespace fs = std::filesystem;
-
-struct ConsoleRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DeviceConsole : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        scratch = fs::temp_directory_path() /
-                  ("vantorel-console-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-        device = scratch / "device";
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-
-    // Runs the console with `words`; the default device lies under scratch/xdg.
-    ConsoleRun Console(const std::vector<std::string>& words) {
-        std::string command = "XDG_DATA_HOME=" + Quoted((scratch / "xdg").string()) + " " +
-                              Quoted(VT_BINARY_DIR "/emulator/device_console/vantorel-device");
-        for (const std::string& word : words) {
-            command += " " + Quoted(word);
-        }
-        command +=
-            " >" + Quoted((scratch / "out").string()) + " 2>" + Quoted((scratch / "err").string());
-        int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(scratch / "out"),
-                ReadAll(scratch / "err")};
-    }
-
-    // The console on this test's own device.
-    ConsoleRun OnDevice(std::vector<std::string> words) {
-        words.insert(words.begin(), {"--device", device.string()});
-        return Console(words);
-    }
-
-    fs::path WriteFile(const std::string& name, const std::string& text) {
-        std::ofstream(scratch / name) << text;
-        return scratch / name;
-    }
-
-    fs::path scratch;
-    fs::path device;
-};
-
-size_t Lines(const std::string& text) {
-    return std::count(text.begin(), text.end(), '\n');
-}
 
 TEST_F(DeviceConsole, ReceivedMessagesShowInTheListNewestFirst) {
     ASSERT_EQ(OnDevice({"sms", "receive", "--from", "+15550142", "--name", "Anna Keller", "--at",
@@ -150,7 +86,18 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         {{"sms", "import", "/nonexistent/messages.jsonl"}, 1, "cannot read"},
         {{"store", "add-store"}, 2, "NAME"},
         {{"store", "remove"}, 2, "unknown store command remove"},
-        {{"sim", "insert"}, 2, "unknown command sim"},
+        {{"sim"}, 2, "sim needs a command"},
+        {{"sim", "insert"}, 2, "unknown sim command insert"},
+        {{"sim", "store", "Ann"}, 2, "a NAME and a NUMBER"},
+        {{"sim", "store", "--at", "0", "Ann", "+1"}, 2, "--at takes a location"},
+        {{"sim", "store", "--at", "x", "Ann", "+1"}, 2, "--at takes a location"},
+        {{"sim", "delete"}, 2, "one LOCATION"},
+        {{"sim", "delete", "-3"}, 2, "one LOCATION"},
+        {{"sim", "import"}, 2, "one FILE"},
+        {{"sim", "import", "/nonexistent/sim.csv"}, 1, "cannot read"},
+        {{"sim", "clear", "now"}, 2, "takes no argument"},
+        {{"sim", "list", "all"}, 2, "takes no argument"},
+        {{"nothing"}, 2, "unknown command nothing"},
         {{"--wat", "sms", "list"}, 2, "unknown option --wat"},
     };
     for (const Case& c : cases) {
@@ -204,7 +151,8 @@ TEST_F(DeviceConsole, HelpShowsEveryCommand) {
     ConsoleRun help = Console({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* command :
-         {"sms receive", "sms import", "sms list", "store add-store", "--device DIR", "--demo"}) {
+         {"sms receive", "sms import", "sms list", "store add-store", "sim list", "sim store",
+          "sim delete", "sim import", "sim clear", "--device DIR", "--demo"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "handset/device_root.h"
 #include "handset/message_store.h"
+#include "handset/sim_card.h"
 
 namespace vantorel {
 namespace {
@@ -55,6 +56,15 @@ bool PrepareDevice(const std::filesystem::path& root, bool demo, std::string* er
     }
     if (demo && store->Created() && !store->PopulateDemo(&why)) {
         *error = "cannot fill the demonstration handset: " + why;
+        return false;
+    }
+    auto card = handset::sim::SimCard::Open(root, &why);
+    if (!card) {
+        *error = "cannot open the SIM card of " + root.string() + ": " + why;
+        return false;
+    }
+    if (demo && card->Created() && !card->PopulateDemo(&why)) {
+        *error = "cannot fill the demonstration SIM card: " + why;
         return false;
     }
     return true;

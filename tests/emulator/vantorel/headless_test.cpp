@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "emulator_run.h"
+#include "handset/sim_card.h"
 
 namespace {
 
@@ -53,6 +54,45 @@ TEST_F(EmulatorRunTest, CommandThatCannotBeCarriedOutEndsTheRunWithStatus2) {
         EXPECT_EQ(Dumps(run.out).size(), c.dumpsBefore) << c.script;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.script << run.err;
     }
+}
+
+TEST_F(EmulatorRunTest, SimCommandsChangeTheRunningHandsetsCard) {
+    ProcessResult run = RunHeadless("sim store \"Ann Keller\" +15550111\n"
+                                    "sim store --at 9 Bob +15550122\n"
+                                    "sim store Cy +15550133\n"
+                                    "sim delete 2\n"
+                                    "dump\n"
+                                    "sim delete 2\n"
+                                    "dump\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Dumps(run.out).size(), 1u);
+    EXPECT_NE(run.err.find("stdin:6: location 2 holds no entry"), std::string::npos) << run.err;
+    std::string error;
+    auto card = handset::sim::SimCard::Open(device_, &error);
+    ASSERT_TRUE(card) << error;
+    auto entries = card->List(&error);
+    ASSERT_TRUE(entries) << error;
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].location, 1);
+    EXPECT_EQ((*entries)[0].name, "Ann Keller");
+    EXPECT_EQ((*entries)[1].location, 9);
+    EXPECT_EQ((*entries)[1].number, "+15550122");
+}
+
+TEST_F(EmulatorRunTest, TheDemonstrationHandsetHasASimCardWithGaps) {
+    auto entriesOf = [](const std::filesystem::path& device) {
+        std::string error;
+        auto card = handset::sim::SimCard::Open(device, &error);
+        EXPECT_TRUE(card) << error;
+        return card ? card->List(&error).value_or(std::vector<handset::sim::SimEntry>{})
+                    : std::vector<handset::sim::SimEntry>{};
+    };
+    EXPECT_EQ(RunHeadless("dump\n", {"--demo"}).status, 3);
+    auto demo = entriesOf(device_);
+    ASSERT_GE(demo.size(), 4u);
+    EXPECT_GT(demo.back().location, static_cast<int>(demo.size()));
+    EXPECT_EQ(RunHeadless("dump\n", {"--device", (dir_ / "named").string()}).status, 3);
+    EXPECT_TRUE(entriesOf(dir_ / "named").empty());
 }
 
 TEST_F(EmulatorRunTest, ScriptFromAFileNamesItInErrors) {

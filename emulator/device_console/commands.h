@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "handset/contacts_store.h"
 #include "handset/message_store.h"
 
 // Opens the device's store when a command is ready to use it.
 using StoreOpener = std::function<std::unique_ptr<handset::mapi::MessageStore>(std::string*)>;
+// Likewise for the device's contact database.
+using ContactsOpener = std::function<std::unique_ptr<handset::poom::ContactStore>(std::string*)>;
 
 // Exit statuses.
 constexpr int kDone = 0;
@@ -22,3 +25,5 @@ int SmsCommand(const std::vector<std::string>& words, const StoreOpener& open, s
                std::string* error);
 int StoreCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
                  std::string* error);
+int ContactsCommand(const std::vector<std::string>& words, const ContactsOpener& open,
+                    std::ostream& out, std::string* error);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "contacts_import.h"
 #include "handset/device_root.h"
 
 namespace {
@@ -24,6 +25,13 @@ A new default device is filled with the demonstration handset; a new DIR only wi
                                the messages of a folder (default inbox), newest first
   store add-store NAME [--before-sms]
                                another message store, last or just before "SMS"
+  contacts list [--json]       the phone's contacts, in the order they were added
+  contacts add --name N [--first F --last L] [--mobile M] [--home H] [--work W]
+                               one more contact (N is the name the handset shows)
+  contacts import FILE.vcf     every card of a vCard file (2.1, 3.0, 4.0) or none:
+                               FN (else N) is the name; a number goes by its type to
+                               mobile (cell), home or work, one without to the first
+                               of them still free; faxes and pagers are left out
 
 Errors are one line on stderr; the status is 1 when a command fails, 2 for bad usage.
 )";
@@ -62,15 +70,32 @@ int main(int argc, char** argv) {
     // The default device gets the demonstration handset when it is made.
     std::filesystem::path root = device ? *device : handset::device::DefaultRoot();
     bool populate = demo || !device;
-    StoreOpener open = [&](std::string* error) {
+    auto makeDevice = [&](std::string* error) {
         std::error_code ec;
         std::filesystem::create_directories(root, ec);
         if (ec) {
             *error = "cannot make the device " + root.string() + ": " + ec.message();
-            return std::unique_ptr<handset::mapi::MessageStore>();
+            return false;
         }
         handset::device::SetRoot(root);
+        return true;
+    };
+    StoreOpener open = [&](std::string* error) {
+        if (!makeDevice(error)) {
+            return std::unique_ptr<handset::mapi::MessageStore>();
+        }
         return handset::mapi::OpenDeviceStore(root, populate, error);
+    };
+    ContactsOpener openContacts = [&](std::string* error) {
+        std::unique_ptr<handset::poom::ContactStore> contacts;
+        if (makeDevice(error)) {
+            contacts = handset::poom::ContactStore::Open(root, error);
+        }
+        if (contacts && populate && contacts->Created() &&
+            !PopulateDemoContacts(*contacts, error)) {
+            contacts.reset();
+        }
+        return contacts;
     };
 
     std::string error;
@@ -79,8 +104,10 @@ int main(int argc, char** argv) {
         status = SmsCommand(rest, open, std::cout, &error);
     } else if (command == "store") {
         status = StoreCommand(rest, open, std::cout, &error);
+    } else if (command == "contacts") {
+        status = ContactsCommand(rest, openContacts, std::cout, &error);
     } else {
-        error = "unknown command " + command + " (sms, store; see --help)";
+        error = "unknown command " + command + " (sms, store, contacts; see --help)";
         status = kBadUsage;
     }
     if (status != kDone) {

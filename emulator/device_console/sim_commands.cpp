@@ -1,4 +1,5 @@
 // sim list | store | delete | import | clear.
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "contacts_import.h"
 
 using handset::sim::NewEntry;
 using handset::sim::SimEntry;
@@ -107,6 +109,43 @@ int Delete(const std::vector<std::string>& words, const CardOpener& open, std::s
     return card->Delete(*location, error) ? kDone : kFailed;
 }
 
+// A SIM entry holds one number: a card gives its mobile number, else its home number,
+// else its work number, as the contacts import sorts them; a card without any is left out.
+std::optional<std::vector<NewEntry>> EntriesOfVCards(const std::string& text, std::string* error) {
+    std::istringstream in(text);
+    std::vector<handset::poom::StoredContact> contacts;
+    if (!ReadVCardContacts(in, &contacts, error)) {
+        return std::nullopt;
+    }
+    std::vector<NewEntry> entries;
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        const handset::poom::StoredContact& contact = contacts[i];
+        const std::string& number = !contact.mobile.empty() ? contact.mobile
+                                    : !contact.home.empty() ? contact.home
+                                                            : contact.work;
+        if (number.empty()) {
+            continue;
+        }
+        NewEntry entry{std::nullopt, contact.fileAs, number};
+        if (std::string problem = handset::sim::EntryProblem(entry); !problem.empty()) {
+            *error = "card " + std::to_string(i + 1) + " (" + contact.fileAs + "): " + problem;
+            return std::nullopt;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool IsVCard(const std::string& file, const std::string& text) {
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    return lower(std::filesystem::path(file).extension().string()) == ".vcf" ||
+           lower(text.substr(0, 64)).find("begin:vcard") != std::string::npos;
+}
+
 int Import(const std::vector<std::string>& words, const CardOpener& open, std::ostream& out,
            std::string* error) {
     Arguments args;
@@ -114,7 +153,7 @@ int Import(const std::vector<std::string>& words, const CardOpener& open, std::o
         return kBadUsage;
     }
     if (args.Positional().size() != 1) {
-        *error = "sim import takes one FILE (CSV)";
+        *error = "sim import takes one FILE (.vcf or CSV)";
         return kBadUsage;
     }
     const std::string& file = args.Positional()[0];
@@ -126,7 +165,8 @@ int Import(const std::vector<std::string>& words, const CardOpener& open, std::o
     std::stringstream text;
     text << in.rdbuf();
     std::string why;
-    auto entries = handset::sim::ParseCsv(text.str(), &why);
+    auto entries = IsVCard(file, text.str()) ? EntriesOfVCards(text.str(), &why)
+                                             : handset::sim::ParseCsv(text.str(), &why);
     if (!entries) {
         *error = file + ": " + why;
         return kFailed;

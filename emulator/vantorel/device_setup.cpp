@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "contacts_import.h"
+#include "handset/contacts_store.h"
 #include "handset/device_root.h"
 #include "handset/message_store.h"
 #include "handset/sim_card.h"
@@ -54,9 +56,16 @@ bool PrepareDevice(const std::filesystem::path& root, bool demo, std::string* er
         *error = "cannot open the message store of " + root.string() + ": " + why;
         return false;
     }
-    if (demo && store->Created() && !store->PopulateDemo(&why)) {
-        *error = "cannot fill the demonstration handset: " + why;
-        return false;
+    if (demo && store->Created()) {
+        if (!store->PopulateDemo(&why)) {
+            *error = "cannot fill the demonstration handset: " + why;
+            return false;
+        }
+        auto contacts = handset::poom::ContactStore::Open(root, &why);
+        if (!contacts || (contacts->Created() && !PopulateDemoContacts(*contacts, &why))) {
+            *error = "cannot fill the demonstration contacts: " + why;
+            return false;
+        }
     }
     auto card = handset::sim::SimCard::Open(root, &why);
     if (!card) {

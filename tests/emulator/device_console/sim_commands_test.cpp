@@ -80,6 +80,28 @@ TEST_F(SimConsole, ImportIsAllOrNothing) {
     EXPECT_EQ(OnDevice({"sim", "list"}).out, before);
 }
 
+TEST_F(SimConsole, ImportTakesOneNumberOfEachVCard) {
+    const std::string cards = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zo\xc3\xab \xc3\x98ster\r\n"
+                              "TEL;TYPE=WORK:+4511\r\nTEL;TYPE=CELL:+4522\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Jonas;;;\r\n"
+                              "TEL;TYPE=HOME:+4633\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:No Number\r\nEND:VCARD\r\n";
+    ConsoleRun run = OnDevice({"sim", "import", WriteFile("cards.vcf", cards).string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "imported 2 entries\n");
+    EXPECT_EQ(OnDevice({"sim", "list"}).out, "1  Zo\xc3\xab \xc3\x98ster  +4522\n"
+                                             "2  Jonas Berg  +4633\n"
+                                             "2 of 250 locations used\n");
+    // A bad card: nothing of the file is stored, and the line is named.
+    ConsoleRun bad = OnDevice(
+        {"sim", "import",
+         WriteFile("bad.vcf", cards + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut off\r\n").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("line "), std::string::npos) << bad.err;
+    EXPECT_EQ(OnDevice({"sim", "list", "--json"}).out.find("Cut off"), std::string::npos);
+    EXPECT_EQ(Lines(OnDevice({"sim", "list", "--json"}).out), 2u);
+}
+
 TEST_F(SimConsole, TheDefaultDeviceHasTheDemonstrationCard) {
     ConsoleRun list = Console({"sim", "list", "--json"});
     EXPECT_EQ(list.status, 0) << list.err;

@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "emulator_run.h"
+#include "handset/contacts_store.h"
 #include "handset/sim_card.h"
 
 namespace {
@@ -163,15 +164,27 @@ TEST_F(EmulatorRunTest, OnlyTheDefaultDeviceIsMadeADemonstrationHandset) {
         auto dumps = Dumps(run.out);
         return dumps.size() == 1 ? MessageListItems(dumps[0]) : -1;
     };
+    auto contactsOf = [](const std::filesystem::path& device) {
+        std::string error;
+        auto store = handset::poom::ContactStore::Open(device, &error);
+        EXPECT_NE(store, nullptr) << error;
+        return store ? store->List(&error)
+                           .value_or(std::vector<handset::poom::StoredContact>{})
+                           .size()
+                     : 0;
+    };
     const int demo = itemsOf({});
     EXPECT_GT(demo, 0);
     EXPECT_TRUE(std::filesystem::exists(defaultDevice / "store.db"));
+    EXPECT_EQ(contactsOf(defaultDevice), 12u);
     EXPECT_TRUE(std::filesystem::is_directory(defaultDevice / "fs" / "Program Files" / "Vantorel"));
     EXPECT_EQ(itemsOf({}), demo) << "the demonstration messages came in twice";
     EXPECT_EQ(itemsOf({"--device", (dir_ / "named").string()}), 0);
     EXPECT_EQ(itemsOf({"--device", (dir_ / "shown").string(), "--demo"}), demo);
     EXPECT_EQ(itemsOf({"--device", (dir_ / "named").string(), "--demo"}), 0)
         << "--demo fills only a device it creates";
+    EXPECT_EQ(contactsOf(dir_ / "shown"), 12u);
+    EXPECT_EQ(contactsOf(dir_ / "named"), 0u);
 }
 
 TEST_F(EmulatorRunTest, WithoutADisplayItSuggestsHeadless) {

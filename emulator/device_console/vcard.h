@@ -7,16 +7,17 @@
 #include <vector>
 
 struct VCardPhone {
-    std::string number;              // as written; a 4.0 "tel:" URI loses its scheme
-    std::vector<std::string> types;  // lower case, in file order: "cell", "home", "work", "voice" ...
-    bool preferred = false;          // PREF (2.1), TYPE=pref (3.0) or PREF=n (4.0)
+    std::string number; // as written; a 4.0 "tel:" URI loses its scheme
+    std::vector<std::string>
+        types;              // lower case, in file order: "cell", "home", "work", "voice" ...
+    bool preferred = false; // PREF (2.1), TYPE=pref (3.0) or PREF=n (4.0)
 };
 
 struct VCard {
-    std::string formattedName;  // FN, UTF-8
-    std::string firstName;      // N's given name
-    std::string lastName;       // N's family name
-    std::vector<VCardPhone> phones;  // TEL lines in file order
+    std::string formattedName;      // FN, UTF-8
+    std::string firstName;          // N's given name
+    std::string lastName;           // N's family name
+    std::vector<VCardPhone> phones; // TEL lines in file order
 };
 
 // Reads every card of `in` and appends them to `cards`. All or nothing: on a bad card

@@ -76,7 +76,8 @@ typedef struct _SIMPHONEBOOKENTRY {
 HRESULT SimInitialize(DWORD dwFlags, SIMCALLBACK lpfnCallBack, DWORD_PTR dwParam, LPHSIM lphSim);
 
 // Closes the handle. Its notifications have ended when this returns: no callback of the
-// handle runs afterwards, except the one that called SimDeinitialize itself, if any.
+// handle runs afterwards. A callback running at that moment on the SIM Manager's thread
+// is waited for (so hold nothing the callback may wait for), unless it is the caller.
 HRESULT SimDeinitialize(HSIM hSim);
 
 // The number of used locations and the total number of locations of a storage.

@@ -121,8 +121,9 @@ void FollowToField(HWND screen) {
 void OnCommand(HWND screen, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case IDM_SEND: SendComposed(screen); break;
+    case IDM_INSERT_CONTACT: InsertContact(screen); break;
     case IDM_CANCEL_COMPOSE: CancelCompose(screen); break;
-    // Insert Contact and Insert List wait for the phone book and the lists.
+    // Insert List waits for the lists.
     default: break;
     }
     if (HIWORD(wParam) == EN_UPDATE) {

@@ -11,8 +11,8 @@ void SetBusy(LONG busy) {
     UnlockPhoneBook();
 }
 
-// A new, empty table in place of any earlier one; null when it cannot be had. Shutdown
-// before this point counts as no memory: there is nobody left to load for.
+// A new, empty table in place of any earlier one; null when it cannot be had or when
+// shutdown has begun.
 struct PhoneBook* AllocatePhoneBook() {
     if (!LockOpenPhoneBook()) {
         return nullptr;
@@ -31,6 +31,9 @@ struct PhoneBook* AllocatePhoneBook() {
 DWORD WINAPI LoadPhoneBook(LPVOID) {
     SetBusy(1);
     struct PhoneBook* book = AllocatePhoneBook();
+    if (book == nullptr && PhoneBookClosing()) {
+        return 0;
+    }
     if (book == nullptr) {
         // The flag stays set: the phone book is never usable in this run.
         ReportError(nullptr, TEXT("Failed to initialize phone book. Out of memory"));
@@ -38,10 +41,17 @@ DWORD WINAPI LoadPhoneBook(LPVOID) {
     }
     ContactsSession session;
     session.ReadSimPhoneBook(nullptr, book);
+    // A program that has shut down meanwhile has no use for the contacts or the boxes.
+    if (PhoneBookClosing()) {
+        return 0;
+    }
     if (session.Open() < 0) {
         ReportError(nullptr, TEXT("Failed to read the phone contacts."));
     } else {
         session.ReadContacts(book);
+    }
+    if (PhoneBookClosing()) {
+        return 0;
     }
     SetBusy(0);
     // The table is usable while this box waits for the user; the session ends after it.

@@ -42,6 +42,13 @@ bool LockOpenPhoneBook() {
     return true;
 }
 
+bool PhoneBookClosing() {
+    LockPhoneBook();
+    bool closing = PhoneBookClosed;
+    UnlockPhoneBook();
+    return closing;
+}
+
 bool KeepSimNotifications(HSIM sim) {
     if (!LockOpenPhoneBook()) {
         return false;

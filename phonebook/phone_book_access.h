@@ -11,6 +11,9 @@
 // only between this and UnlockPhoneBook.
 bool LockOpenPhoneBook();
 
+// Whether shutdown has begun: the loader then ends without its later steps and boxes.
+bool PhoneBookClosing();
+
 // The SIM handle whose notifications keep the table current. The reader hands it over
 // here; false when shutdown has begun, and the reader closes it itself.
 bool KeepSimNotifications(HSIM sim);

@@ -23,14 +23,14 @@ constexpr int kLocations = 3000;
 constexpr int kChanges = 1000;
 constexpr UINT WM_TAKE_THE_LOCK = WM_APP + 1;
 
-WNDPROC MainProc;
+std::atomic<WNDPROC> MainProc;
 // How often the UI thread took the lock while the loader was still filling the table.
 std::atomic<long> TakenWhileLoading{0};
 
 // Runs on the UI thread, inside the main window's procedure.
 LRESULT CALLBACK TakingTheLock(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_TAKE_THE_LOCK) {
-        return CallWindowProcW(MainProc, window, message, wParam, lParam);
+        return CallWindowProcW(MainProc.load(), window, message, wParam, lParam);
     }
     for (int i = 0; i < 50; ++i) {
         LockPhoneBook();
@@ -74,11 +74,11 @@ class PhoneBookBurst : public PhoneBookTest {
         ASSERT_NE(MainWindow(), nullptr);
     }
 
-    bool Loading() {
+    bool LoaderBegan() {
         LockPhoneBook();
-        bool loading = PhoneBook == nullptr || PhoneBookBusy != 0;
+        bool began = PhoneBook != nullptr;
         UnlockPhoneBook();
-        return loading;
+        return began;
     }
 
     void EndOfBurst() {
@@ -92,18 +92,20 @@ class PhoneBookBurst : public PhoneBookTest {
 
 TEST_F(PhoneBookBurst, TableEndsAsTheCardAndTheContactsAre) {
     ASSERT_NO_FATAL_FAILURE(StartWithBurst());
-    MainProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TakingTheLock)));
+    // The main window may still be in its creation: its procedure is known before it
+    // is replaced.
+    MainProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(MainWindow(), GWLP_WNDPROC));
+    SetWindowLongPtrW(MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TakingTheLock));
     std::atomic<bool> burstEnded{false};
     std::thread uiUser([&] {
         while (!burstEnded) {
             SendMessageW(MainWindow(), WM_TAKE_THE_LOCK, 0, 0);
         }
     });
-    while (Loading()) {
+    while (!LoaderBegan()) {
         std::this_thread::sleep_for(milliseconds(1));
     }
-    // The card was still changing when the loader had read it.
+    // The card was still changing when the loader began to read it.
     EXPECT_FALSE(burst_->Wait(milliseconds(0)).has_value()) << "the burst ended too early";
     EndOfBurst();
     burstEnded = true;

@@ -6,6 +6,4 @@ DWORD WINAPI LoadPhoneBook(LPVOID) {
     return 0;
 }
 
-void OpenListManager(HWND) {}
-
 void OpenOptions(HWND) {}

@@ -1,4 +1,4 @@
-// Calls of the main window into the phone book loader and the list and options screens,
+// Calls of the main window into the phone book loader and the Options screen,
 // which are not built yet. Each moves to its own header when it arrives, and its
 // stand-in leaves pending_calls.cpp.
 #pragma once
@@ -8,6 +8,5 @@
 // The phone book loader thread.
 DWORD WINAPI LoadPhoneBook(LPVOID mainWindow);
 
-// The list manager and the Options screen, opened modally over `owner`.
-void OpenListManager(HWND owner);
+// The Options screen, opened modally over `owner`.
 void OpenOptions(HWND owner);

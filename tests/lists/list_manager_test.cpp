@@ -35,37 +35,37 @@ TEST_P(ListManagerMenu, GreysWhatHasNothingToActOn) {
     EXPECT_EQ(MenuItems(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, ListManagerMenu,
-    ::testing::Values(
-        MenuCase{"NoLists",
-                 "",
-                 0,
-                 {{"Add New List", true},
-                  {"Edit List Name", false},
-                  {"Remove List", false},
-                  {"Add New Member", true},
-                  {"Edit Member", false},
-                  {"Delete Member", false}}},
-        MenuCase{"TwoListsNoRowSelected",
-                 "Work|Ann;1\nClub\n",
-                 0,
-                 {{"Add New List", false},
-                  {"Edit List Name", true},
-                  {"Remove List", true},
-                  {"Add New Member", true},
-                  {"Edit Member", false},
-                  {"Delete Member", false}}},
-        MenuCase{"FiveMembersOneSelected",
-                 "Family|Ann;1|Bob;2|Cy;3|Di;4|Ed;5\n",
-                 1,
-                 {{"Add New List", true},
-                  {"Edit List Name", true},
-                  {"Remove List", true},
-                  {"Add New Member", false},
-                  {"Edit Member", true},
-                  {"Delete Member", true}}}),
-    [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, ListManagerMenu,
+                         ::testing::Values(MenuCase{"NoLists",
+                                                    "",
+                                                    0,
+                                                    {{"Add New List", true},
+                                                     {"Edit List Name", false},
+                                                     {"Remove List", false},
+                                                     {"Add New Member", true},
+                                                     {"Edit Member", false},
+                                                     {"Delete Member", false}}},
+                                           MenuCase{"TwoListsNoRowSelected",
+                                                    "Work|Ann;1\nClub\n",
+                                                    0,
+                                                    {{"Add New List", false},
+                                                     {"Edit List Name", true},
+                                                     {"Remove List", true},
+                                                     {"Add New Member", true},
+                                                     {"Edit Member", false},
+                                                     {"Delete Member", false}}},
+                                           MenuCase{"FiveMembersOneSelected",
+                                                    "Family|Ann;1|Bob;2|Cy;3|Di;4|Ed;5\n",
+                                                    1,
+                                                    {{"Add New List", true},
+                                                     {"Edit List Name", true},
+                                                     {"Remove List", true},
+                                                     {"Add New Member", false},
+                                                     {"Edit Member", true},
+                                                     {"Delete Member", true}}}),
+                         [](const ::testing::TestParamInfo<MenuCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ListManager, OpensOnTheFirstNameWithItsMembersSortedAndStoredInThatOrder) {
     OpenManager("Zoo|Bo;2|Al;1\nAlpha|Zed;9|amy;8|Bob;7\n");
@@ -151,17 +151,21 @@ TEST_P(ListManagerRemove, TakesTheShownListOutAndTheOtherMovesDownWhole) {
     EXPECT_EQ(ReadProgramFile("maillist.dat"), c.fileAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, ListManagerRemove,
-    ::testing::Values(RemoveCase{"TheOnlyList", "Work|Ann;1\n", {}, {}, ""},
-                      RemoveCase{"TheFirstOfTwo",
-                                 "Club|Cy;3\nWork|Bob;2|Ann;1|Di;4\n",
-                                 {"Work"},
-                                 {"Ann 1", "Bob 2", "Di 4"},
-                                 "Work|Ann;1|Bob;2|Di;4\n"},
-                      RemoveCase{"TheSecondOfTwo", "Work|Ann;1\nClub|Cy;3\n", {"Work"},
-                                 {"Ann 1"}, "Work|Ann;1\n"}),
-    [](const ::testing::TestParamInfo<RemoveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, ListManagerRemove,
+                         ::testing::Values(RemoveCase{"TheOnlyList", "Work|Ann;1\n", {}, {}, ""},
+                                           RemoveCase{"TheFirstOfTwo",
+                                                      "Club|Cy;3\nWork|Bob;2|Ann;1|Di;4\n",
+                                                      {"Work"},
+                                                      {"Ann 1", "Bob 2", "Di 4"},
+                                                      "Work|Ann;1|Bob;2|Di;4\n"},
+                                           RemoveCase{"TheSecondOfTwo",
+                                                      "Work|Ann;1\nClub|Cy;3\n",
+                                                      {"Work"},
+                                                      {"Ann 1"},
+                                                      "Work|Ann;1\n"}),
+                         [](const ::testing::TestParamInfo<RemoveCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ListManager, DeleteMemberRemovesTheFirstMemberWithTheSelectedRowsPhone) {
     OpenManager("Work|Bob;5|Amy;5|Cat;6\n");
@@ -217,15 +221,14 @@ TEST_P(ListPicker, EndsWithTheIndexOfTheListShownOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, ListPicker,
-    ::testing::Values(PickerCase{"SelectWithNoLists", "", {"SOFT1"}, IDOK, -1},
-                      PickerCase{"BackWithNoLists", "", {"SOFT2"}, IDCANCEL, -1},
-                      // Club is shown first; it is the second list of the file.
-                      PickerCase{"SelectTheFirstName", "Work|Ann;1\nClub|Cy;3\n", {"SOFT1"}, IDOK,
-                                 1},
-                      PickerCase{"SelectTheNextName", "Work|Ann;1\nClub|Cy;3\n", {"RIGHT", "SOFT1"},
-                                 IDOK, 0},
-                      PickerCase{"BackAfterChoosing", "Work|Ann;1\nClub|Cy;3\n", {"RIGHT", "SOFT2"},
-                                 IDCANCEL, -1}),
+    ::testing::Values(
+        PickerCase{"SelectWithNoLists", "", {"SOFT1"}, IDOK, -1},
+        PickerCase{"BackWithNoLists", "", {"SOFT2"}, IDCANCEL, -1},
+        // Club is shown first; it is the second list of the file.
+        PickerCase{"SelectTheFirstName", "Work|Ann;1\nClub|Cy;3\n", {"SOFT1"}, IDOK, 1},
+        PickerCase{"SelectTheNextName", "Work|Ann;1\nClub|Cy;3\n", {"RIGHT", "SOFT1"}, IDOK, 0},
+        PickerCase{
+            "BackAfterChoosing", "Work|Ann;1\nClub|Cy;3\n", {"RIGHT", "SOFT2"}, IDCANCEL, -1}),
     [](const ::testing::TestParamInfo<PickerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ListScreensTest, TheActionKeyOnAMemberInThePickerEditsItAndThePickerStays) {

@@ -4,6 +4,7 @@
 
 #include "app/screens/screen_frame.h"
 #include "app/shell.h"
+#include "lists/list_editor.h"
 #include "lists/list_manager.h"
 
 using nlohmann::json;
@@ -30,7 +31,29 @@ int RunPicker(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     return Picker.result;
 }
 
+LONG AloneMode = 0;
+
+int RunEditorAlone(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    ProgramInstance = instance;
+    ListTable = static_cast<struct ListTable*>(LocalAlloc(LPTR, sizeof(struct ListTable)));
+    if (!LoadLists(nullptr)) {
+        return -1;
+    }
+    EditorMode = AloneMode;
+    int result = static_cast<int>(OpenListEditor(nullptr));
+    LocalFree(ListTable);
+    ListTable = nullptr;
+    return result;
+}
+
 } // namespace
+
+void ListScreensTest::OpenEditorAlone(const std::string& file, LONG mode) {
+    WriteProgramFile("maillist.dat", file);
+    AloneMode = mode;
+    StartEntry(RunEditorAlone);
+    ASSERT_EQ(Child("Edit", 2)["class"], "Edit");
+}
 
 void ListScreensTest::OpenManager(const std::string& file) {
     WriteProgramFile("maillist.dat", file);
@@ -114,7 +137,7 @@ std::string ListScreensTest::Focus() {
             }
             ++edit;
         } else if (focused) {
-            return child["class"] == "listbox" ? "names"
+            return child["class"] == "listbox"         ? "names"
                    : child["class"] == "SysListView32" ? "members"
                                                        : child["class"].get<std::string>();
         }

@@ -18,6 +18,9 @@ class ListScreensTest : public ProgramTest {
     // Starts a stand-in that loads `file` and opens the list manager with `selection`
     // at -2, as Insert List does; PickerResult() and PickerSelection() say how it ended.
     void OpenPicker(const std::string& file);
+    // Starts a stand-in that loads `file` and opens the editor alone in `mode`, with no
+    // list manager underneath.
+    void OpenEditorAlone(const std::string& file, LONG mode);
     int PickerResult();
     LONG PickerSelection();
 

@@ -2,8 +2,4 @@
 // that reaches it does nothing.
 #include "app/pending_calls.h"
 
-DWORD WINAPI LoadPhoneBook(LPVOID) {
-    return 0;
-}
-
 void OpenOptions(HWND) {}

@@ -9,6 +9,8 @@
 #include "app/screens/screen_frame.h"
 #include "app/shell.h"
 #include "lists/list_manager.h"
+#include "phonebook/contact_picker.h"
+#include "phonebook/phone_book.h"
 #include "resources/resource_ids.h"
 
 LONG EditorMode;
@@ -238,9 +240,36 @@ void Save(HWND screen) {
     }
 }
 
+// The picker's choice, copied under the phone book's lock; false without a choice.
+bool PickedContact(WCHAR (&name)[PHONE_BOOK_TEXT_SIZE], WCHAR (&number)[PHONE_BOOK_TEXT_SIZE]) {
+    LockPhoneBook();
+    bool picked =
+        PhoneBook != NULL && PhoneBook->picked >= 0 && PhoneBook->picked < PhoneBook->count;
+    if (picked) {
+        wcscpy(name, PhoneBook->entries[PhoneBook->picked].name);
+        wcscpy(number, PhoneBook->entries[PhoneBook->picked].number);
+    }
+    UnlockPhoneBook();
+    return picked;
+}
+
+// Fills the member fields, also where the mode disabled them; Save decides what counts.
+void GetContact(HWND screen) {
+    if (CheckPhoneBookBusy(screen) != 0) {
+        return;
+    }
+    WCHAR name[PHONE_BOOK_TEXT_SIZE];
+    WCHAR number[PHONE_BOOK_TEXT_SIZE];
+    if (OpenContactPicker(screen) == IDOK && PickedContact(name, number)) {
+        SetWindowTextW(MemberNameField, name);
+        SetWindowTextW(MemberPhoneField, number);
+    }
+}
+
 void OnCommand(HWND screen, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case IDM_EDITOR_SAVE: Save(screen); break;
+    case IDM_GET_CONTACT: GetContact(screen); break;
     case IDM_EDITOR_CLOSE: EndDialog(screen, IDCANCEL); break;
     default: break;
     }

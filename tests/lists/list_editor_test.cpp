@@ -212,4 +212,76 @@ TEST_F(ListEditor, EditListNameStaysOpenWithTheSavedName) {
     EXPECT_EQ(Rows(), (Strings{"Ann 1"}));
 }
 
+struct GetContactCase {
+    const char* name;
+    const char16_t* item;
+    bool typedFirst; // "Zed" and "9" typed into the member fields before
+    std::vector<std::string> pickerKeys;
+    Strings fields;
+    Strings rowsAfterSave;
+};
+
+void PrintTo(const GetContactCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ListEditorGetContact : public ListEditor,
+                             public ::testing::WithParamInterface<GetContactCase> {};
+
+// The picker lists the SIM's Ann and Bob by name; the fields take what was chosen, in
+// every mode, and only Save decides what is stored.
+TEST_P(ListEditorGetContact, FillsTheMemberFieldsWithTheChosenContact) {
+    const GetContactCase& c = GetParam();
+    OnSim({{1, "Bob", "+15550102"}, {2, "Ann", "+15550101"}});
+    OpenEditor("Work|Cy;5550103\n", c.item);
+    if (c.typedFirst) {
+        TypeInto("member name", "Zed");
+        TypeInto("member phone", "9");
+    }
+    ChooseMenuItem(u"Menu/Get Contact");
+    ASSERT_EQ(Dump()["caption"], "Select a Contact");
+    for (const std::string& key : c.pickerKeys) {
+        Press(key);
+    }
+    EXPECT_EQ(Child("Edit", 2)["class"], "Edit") << "back in the editor";
+    EXPECT_EQ(Fields(), c.fields);
+    ChooseMenuItem(u"Save");
+    EXPECT_EQ(Box(), "");
+    ChooseMenuItem(u"Menu/Close");
+    EXPECT_EQ(Rows(), c.rowsAfterSave);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ListEditorGetContact,
+                         ::testing::Values(GetContactCase{"ReplacesWhatWasTyped",
+                                                          u"Add New Member",
+                                                          true,
+                                                          {"DOWN", "SOFT1"},
+                                                          {"Work", "Bob", "+15550102"},
+                                                          {"Bob +15550102", "Cy 5550103"}},
+                                           GetContactCase{"IntoTheDisabledFieldsOfARename",
+                                                          u"Edit List Name",
+                                                          false,
+                                                          {"SOFT1"},
+                                                          {"Work", "Ann", "+15550101"},
+                                                          {"Cy 5550103"}},
+                                           GetContactCase{"BackLeavesTheFields",
+                                                          u"Add New Member",
+                                                          true,
+                                                          {"SOFT2"},
+                                                          {"Work", "Zed", "9"},
+                                                          {"Cy 5550103", "Zed 9"}}),
+                         [](const ::testing::TestParamInfo<GetContactCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ListEditor, GetContactWhileThePhoneBookLoadsOpensNoPicker) {
+    OpenEditor("Work\n", u"Add New Member");
+    SetPhoneBookBusy(1);
+    ChooseMenuItem(u"Menu/Get Contact");
+    EXPECT_EQ(Box(), "Initializing phone book. Please try again later.");
+    Press("ACTION");
+    EXPECT_EQ(Fields(), (Strings{"Work", "", ""}));
+    EXPECT_EQ(Dump()["caption"], "");
+}
+
 } // namespace

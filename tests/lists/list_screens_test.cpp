@@ -6,6 +6,7 @@
 #include "app/shell.h"
 #include "lists/list_editor.h"
 #include "lists/list_manager.h"
+#include "phonebook/phone_book.h"
 
 using nlohmann::json;
 
@@ -190,4 +191,17 @@ std::string ListScreensTest::Box() {
 
 void ListScreensTest::Type(const std::string& utf8) {
     ASSERT_TRUE(driver_->Type(utf8)) << driver_->Error();
+}
+
+void ListScreensTest::OnSim(const std::vector<handset::sim::NewEntry>& entries) {
+    std::string error;
+    auto card = handset::sim::SimCard::Open(root_, &error);
+    ASSERT_NE(card, nullptr) << error;
+    ASSERT_TRUE(card->StoreAll(entries, &error)) << error;
+}
+
+void ListScreensTest::SetPhoneBookBusy(LONG busy) {
+    LockPhoneBook();
+    PhoneBookBusy = busy;
+    UnlockPhoneBook();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "handset/sim_card.h"
 #include "program_test.h"
 
 class ListScreensTest : public ProgramTest {
@@ -50,4 +51,9 @@ class ListScreensTest : public ProgramTest {
     std::string Box();
 
     void Type(const std::string& utf8);
+
+    // Contacts on the SIM card, read by the phone book at start.
+    void OnSim(const std::vector<handset::sim::NewEntry>& entries);
+    // The phone book's busy flag as the loader sets it.
+    void SetPhoneBookBusy(LONG busy);
 };

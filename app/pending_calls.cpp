@@ -2,6 +2,4 @@
 // that reaches it does nothing.
 #include "app/pending_calls.h"
 
-void OpenListManager(HWND) {}
-
 void OpenOptions(HWND) {}

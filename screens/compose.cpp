@@ -122,8 +122,8 @@ void OnCommand(HWND screen, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case IDM_SEND: SendComposed(screen); break;
     case IDM_INSERT_CONTACT: InsertContact(screen); break;
+    case IDM_INSERT_LIST: InsertList(screen); break;
     case IDM_CANCEL_COMPOSE: CancelCompose(screen); break;
-    // Insert List waits for the lists.
     default: break;
     }
     if (HIWORD(wParam) == EN_UPDATE) {

@@ -2,10 +2,6 @@
 // that reaches it does nothing.
 #include "app/pending_calls.h"
 
-DWORD WINAPI LoadPhoneBook(LPVOID) {
-    return 0;
-}
-
 void OpenListManager(HWND) {}
 
 void OpenOptions(HWND) {}

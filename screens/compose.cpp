@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "resources/resource_ids.h"
 #include "screens/compose_fields.h"
+#include "screens/recipients_field.h"
 #include "screens/separator.h"
 #include "signature/signature.h"
 
@@ -151,9 +152,7 @@ void OnActivate(HWND screen, HWND other) {
     if (IsOwnWindow(screen, other)) {
         return;
     }
-    HWND to = GetDlgItem(screen, IDC_TO);
-    int length = GetWindowTextLengthW(to);
-    SendMessageW(to, EM_SETSEL, length, length);
+    PutCaretAtEnd(GetDlgItem(screen, IDC_TO));
 }
 
 void OnNotify(HWND screen, const NMHDR* notice) {

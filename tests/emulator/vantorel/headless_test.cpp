@@ -15,11 +15,16 @@ std::vector<std::string> Texts(const json& items) {
 }
 
 TEST_F(EmulatorRunTest, ScriptDrivesTheProgramToItsExit) {
-    ProcessResult run = RunHeadless("dump\nkey SOFT2\ndump\nmenu Menu/Exit\n", {"--demo"});
+    ProcessResult run =
+        RunHeadless("dump\nkey ACTION\ndump\nkey SOFT2\ndump\nmenu Menu/Exit\n", {"--demo"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     auto dumps = Dumps(run.out);
-    ASSERT_EQ(dumps.size(), 2u) << run.out;
+    ASSERT_EQ(dumps.size(), 3u) << run.out;
+    // The phone book greets every start; OK closes its box.
+    EXPECT_EQ(dumps[0]["messagebox"].value("text", ""), "Successfully read SIM and Phone contacts");
+    EXPECT_TRUE(dumps[1]["messagebox"].is_null());
+    dumps.erase(dumps.begin());
     EXPECT_EQ(dumps[0]["caption"], "SMS: Inbox");
     EXPECT_EQ(Texts(dumps[0]["softkeys"]), (std::vector<std::string>{"New", "Menu"}));
     EXPECT_TRUE(dumps[0]["menu"].is_null());
@@ -42,10 +47,10 @@ TEST_F(EmulatorRunTest, CommandThatCannotBeCarriedOutEndsTheRunWithStatus2) {
         const char* reason;
     };
     const Case cases[] = {
-        {"dump\nmenu Menu/No Such Item\ndump\n", 1, "stdin:2: "},
+        {"key ACTION\ndump\nmenu Menu/No Such Item\ndump\n", 1, "stdin:3: "},
         {"dump\nfrobnicate\ndump\n", 1, "stdin:2: unknown command \"frobnicate\""},
         {"key UP 0\ndump\n", 0, "stdin:1: key count"},
-        {"# exit first\nmenu Menu/Exit\ndump\n", 0, "stdin:3: the program has ended"},
+        {"# exit first\nkey ACTION\nmenu Menu/Exit\ndump\n", 0, "stdin:4: the program has ended"},
     };
     for (const auto& c : cases) {
         ProcessResult run = RunHeadless(c.script);
@@ -103,7 +108,10 @@ TEST_F(EmulatorRunTest, FaultsReachThePlatformCallsTheyName) {
             EXPECT_NE(dumps[0]["messagebox"].value("text", "").find(c.boxText), std::string::npos)
                 << dumps[0]["messagebox"];
         } else if (c.runs) {
-            EXPECT_TRUE(dumps[0]["messagebox"].is_null()) << label << dumps[0]["messagebox"];
+            // Nothing but the phone book's greeting.
+            EXPECT_EQ(dumps[0]["messagebox"].value("text", ""),
+                      "Successfully read SIM and Phone contacts")
+                << label;
         }
     }
 

@@ -306,6 +306,35 @@ TEST_F(ControlsListView, ASelectionThatTheParentMovedOnAKeyStaysWhereItPutIt) {
     EXPECT_EQ(Next(-1, LVNI_SELECTED), 18);
 }
 
+TEST_F(ControlsListView, ARowThatTheParentScrolledOutOfViewOnAKeyIsShownAgain) {
+    MeasureRowsAs(36);
+    Create(kOwnerDrawnStyle);
+    for (int i = 0; i < 20; ++i) {
+        Insert(u"row", i);
+    }
+    SetState(0, LVIS_SELECTED | LVIS_FOCUSED);
+    parent_.OnMessage([this](HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
+        if (msg == WM_MEASUREITEM) {
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 36;
+            *result = TRUE;
+            return true;
+        }
+        auto* key = reinterpret_cast<NMLVKEYDOWN*>(lParam);
+        if (msg == WM_NOTIFY && key->hdr.code == LVN_KEYDOWN) {
+            // Selects the row that is already selected, then scrolls away from it.
+            SetState(0, LVIS_SELECTED | LVIS_FOCUSED);
+            SendMessageW(list_, LVM_SCROLL, 1, 200);
+        }
+        return false;
+    });
+    const UINT keys[] = {VK_LEFT, '5'};
+    for (UINT key : keys) {
+        vt_test::PressKey(list_, key);
+        EXPECT_EQ(Next(-1, LVNI_SELECTED), 0) << key;
+        EXPECT_EQ(Top(), 0) << key;
+    }
+}
+
 TEST_F(ControlsListView, AKeyWithWhichTheParentTookTheFocusAwayMovesNothing) {
     Create(kOwnerDrawnStyle);
     for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,7 @@
 #include "app/shell.h"
 #include "msglist/folder_view.h"
 #include "resources/resource_ids.h"
+#include "signature/options.h"
 
 namespace {
 

@@ -3,5 +3,3 @@
 #include "app/pending_calls.h"
 
 void OpenListManager(HWND) {}
-
-void OpenOptions(HWND) {}

@@ -6,13 +6,16 @@
 #include <commctrl.h>
 #include <wcrt.h>
 
+// Before shell.h: the table header measures `MessageTable` by that name, which the
+// program-wide pointer of shell.h would otherwise hide.
+#include "store/message_table.h"
+
 #include "app/screens/screen_frame.h"
 #include "app/shell.h"
 #include "lists/list_table.h"
 #include "phonebook/phone_book.h"
 #include "resources/resource_ids.h"
 #include "signature/signature.h"
-#include "store/message_table.h"
 
 namespace {
 
@@ -71,7 +74,7 @@ INT_PTR InitOptions(HWND screen) {
     CreateSignatureField(screen);
     CreateLabel(screen, TEXT("Current usage:"), 2, 66, 168, 20, BoldFont);
     CreateCounter(screen, TEXT("Distribution List:"), 88, ListTable ? ListTable->count : 0,
-                  MaxLists);
+                  MAX_LISTS);
     CreateCounter(screen, TEXT("Phone Book:"), 110, PhoneBookCount(), MAX_PHONE_BOOK_ENTRIES);
     CreateCounter(screen, TEXT("SMS:"), 132, MessageTable ? MessageTable->count : 0,
                   MessageCapacity);

@@ -12,6 +12,7 @@
 
 #include "app/shell.h"
 #include "handset/faults.h"
+#include "handset/message_boxes.h"
 #include "handset/message_store.h"
 #include "phonebook/phone_book.h"
 #include "program_test.h"
@@ -36,7 +37,8 @@ class SignatureOptions : public ProgramTest {
     json Front() { return Dump()["windows"][0]; }
 
     json Field() {
-        for (const json& child : Front()["children"]) {
+        json front = Front();
+        for (const json& child : front["children"]) {
             if (child["class"] == "Edit") {
                 return child;
             }
@@ -50,7 +52,8 @@ class SignatureOptions : public ProgramTest {
     // The texts of the static controls, in creation order.
     std::vector<std::string> Statics() {
         std::vector<std::string> texts;
-        for (const json& child : Front()["children"]) {
+        json front = Front();
+        for (const json& child : front["children"]) {
             if (child["class"] == "Static") {
                 texts.push_back(child["text"]);
             }
@@ -60,7 +63,8 @@ class SignatureOptions : public ProgramTest {
 
     std::vector<std::string> SoftKeys() {
         std::vector<std::string> keys;
-        for (const json& key : Dump()["softkeys"]) {
+        json dump = Dump();
+        for (const json& key : dump["softkeys"]) {
             keys.push_back(key["text"]);
         }
         return keys;
@@ -68,14 +72,15 @@ class SignatureOptions : public ProgramTest {
 
     void Type(const std::string& utf8) { ASSERT_TRUE(driver_->Type(utf8)) << driver_->Error(); }
 
-    // Erases the field with Back, one character at a time, as a person would.
+    // Erases the field as a person would: to its end, then Back for every character.
     void EraseField() {
-        size_t length = std::u16string(
-                            std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t>()
-                                .from_bytes(FieldText()))
-                            .size();
-        for (size_t i = 0; i < length; ++i) {
-            Press("BACK");
+        int length = static_cast<int>(
+            std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t>()
+                .from_bytes(FieldText())
+                .size());
+        if (length > 0) {
+            Press("RIGHT", length);
+            Press("BACK", length);
         }
         ASSERT_EQ(FieldText(), "");
     }
@@ -204,9 +209,10 @@ TEST_F(SignatureOptions, BackErasesInTheFieldAndKeepsTheScreen) {
     WriteProgramFile("signature.dat", "Hi\nAnn");
     StartProgram();
     OpenOptions();
+    Press("RIGHT", 2);
     Press("BACK");
     EXPECT_EQ(SoftKeys(), (std::vector<std::string>{"Ok", "Cancel"}));
-    EXPECT_EQ(FieldText(), "Hi\r\nAn");
+    EXPECT_EQ(FieldText(), "H\r\nAnn");
 }
 
 TEST_F(SignatureOptions, CountsTheMessagesListsAndPhoneBookAtOpening) {
@@ -221,7 +227,7 @@ TEST_F(SignatureOptions, CountsTheMessagesListsAndPhoneBookAtOpening) {
             ASSERT_TRUE(store->Deliver(handset::mapi::Folder::Inbox, message, &error)) << error;
         }
     }
-    WriteProgramFile("maillist.dat", "Team|Ann|+15550101|\n");
+    WriteProgramFile("maillist.dat", "Team|Ann;+15550101\n");
     StartProgram();
     ASSERT_NE(PhoneBook, nullptr);
     LockPhoneBook();
@@ -239,6 +245,7 @@ TEST_F(SignatureOptions, TablesThatDoNotExistCountZero) {
     // Neither the Inbox's table nor the phone book can be had.
     ASSERT_TRUE(handset::faults::AddFromText("LocalAlloc@1014408"));
     ASSERT_TRUE(handset::faults::AddFromText("LocalAlloc@106504"));
+    handset::user::AutoAnswerMessageBoxes(true);
     StartProgram();
     ASSERT_EQ(MessageTable, nullptr);
     ASSERT_EQ(PhoneBook, nullptr);

@@ -241,6 +241,25 @@ TEST_F(SignatureOptions, CountsTheMessagesListsAndPhoneBookAtOpening) {
     EXPECT_EQ(statics[7], "3/200");
 }
 
+TEST_F(SignatureOptions, PhoneBookCounterShowsTheEntriesReadSoFarWhileLoading) {
+    StartProgram();
+    ASSERT_NE(PhoneBook, nullptr);
+    LockPhoneBook();
+    LONG busy = PhoneBookBusy;
+    LONG count = PhoneBook->count;
+    PhoneBookBusy = 1; // the loader is still reading
+    PhoneBook->count = 37;
+    UnlockPhoneBook();
+    OpenOptions();
+    std::vector<std::string> statics = Statics();
+    ASSERT_EQ(statics.size(), 8u);
+    EXPECT_EQ(statics[5], "37/512");
+    LockPhoneBook();
+    PhoneBookBusy = busy;
+    PhoneBook->count = count;
+    UnlockPhoneBook();
+}
+
 TEST_F(SignatureOptions, TablesThatDoNotExistCountZero) {
     // Neither the Inbox's table nor the phone book can be had.
     ASSERT_TRUE(handset::faults::AddFromText("LocalAlloc@1014408"));

@@ -3,7 +3,7 @@
 // on an empty store and on a store of 10,000 messages. Counted by callgrind, which
 // writes a profile when the screen's composition first returns (--dump-after); that
 // composition is the script's screenshot, whose file must show the screen, and the dump
-// after it must show the Inbox.
+// after it must show the Inbox (under the phone book's greeting).
 //
 // Prints cold_start_instructions (empty store) and cold_start_10000_instructions.
 #include <fstream>
@@ -26,7 +26,9 @@ bool CountStart(int messages, const char* figure) {
     const std::filesystem::path script = device.Root() / "start.script";
     const std::filesystem::path png = device.Root() / "start.png";
     const std::filesystem::path out = device.Root() / "start.out";
-    std::ofstream(script) << "screenshot " << png.string() << "\ndump\nmenu Menu/Exit\n";
+    // The phone book's greeting is up over the Inbox by then; OK closes it before Exit.
+    std::ofstream(script) << "screenshot " << png.string()
+                          << "\ndump\nkey ACTION\nmenu Menu/Exit\n";
     std::vector<long long> totals = bench::CountProgramUnderCallgrind(
         kName, VANTOREL_EXECUTABLE, {"--dump-after=handset::screen::Compose()"},
         {"--headless", "--device", device.Root().string(), "--network",

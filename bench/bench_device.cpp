@@ -5,10 +5,17 @@
 #include <cstdio>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/shell.h"
 #include "handset/clock.h"
 
 namespace bench {
+namespace {
+
+constexpr const char* kGreeting = "Successfully read SIM and Phone contacts";
+
+} // namespace
 
 Device::Device(const char* name) {
     std::string pattern = std::string("/tmp/") + name + ".XXXXXX";
@@ -81,11 +88,21 @@ bool Fill(const std::filesystem::path& root, const Seed& seed) {
 }
 
 bool StartProgram(handset::Driver& driver, const char* name) {
-    if (driver.Start(WinMain)) {
-        return true;
+    if (!driver.Start(WinMain)) {
+        std::fprintf(stderr, "%s: the program did not start: %s\n", name, driver.Error().c_str());
+        return false;
     }
-    std::fprintf(stderr, "%s: the program did not start: %s\n", name, driver.Error().c_str());
-    return false;
+    // Once idle, the phone book's loader has shown its greeting (or ended); OK closes it.
+    const nlohmann::json box = nlohmann::json::parse(driver.Dump()).value("messagebox", nlohmann::json());
+    if (box.is_object() && box.value("text", "") == kGreeting && !driver.Key("ACTION")) {
+        std::fprintf(stderr, "%s: the greeting did not close: %s\n", name, driver.Error().c_str());
+        return false;
+    }
+    if (!nlohmann::json::parse(driver.Dump())["messagebox"].is_null()) {
+        std::fprintf(stderr, "%s: a box is still open after the start\n", name);
+        return false;
+    }
+    return true;
 }
 
 long ChangedPixels(const handset::gdi::Surface& a, const handset::gdi::Surface& b) {

@@ -47,8 +47,9 @@ bool Fill(const std::filesystem::path& root, const Seed& seed);
 // A text of `length` characters made of a sentence that names `index`.
 std::string Body(int index, size_t length);
 
-// Starts the program on `driver` and waits until it is idle. False, with the driver's
-// reason on stderr, when it does not start.
+// Starts the program on `driver`, waits until it is idle and closes the phone book's
+// greeting, so that the main window is in front. False, with the reason on stderr, when
+// it does not start or a box stays open.
 bool StartProgram(handset::Driver& driver, const char* name);
 
 // How many pixels differ between two screens of the same size (-1 for other sizes).

@@ -11,11 +11,9 @@ namespace handset::mapi {
 
 // S_OK when no rule fires; otherwise the rule's result when it is a failure, else
 // `fallback`, the call's usual failure.
-HRESULT WatchedFaultResult(std::string_view name, std::string_view qualifier, HRESULT fallback);
-
 inline HRESULT FaultResult(std::string_view name, std::string_view qualifier = {},
                            HRESULT fallback = static_cast<HRESULT>(0x80004005)) {
-    return faults::Watching() ? WatchedFaultResult(name, qualifier, fallback) : S_OK;
+    return faults::CheckHResult(name, qualifier, fallback);
 }
 
 } // namespace handset::mapi

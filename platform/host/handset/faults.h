@@ -37,6 +37,7 @@ namespace detail {
 // Set for good by the first Add or Clear: from then on calls are counted and matched.
 extern std::atomic<bool> watching;
 std::optional<int64_t> CheckWatched(std::string_view name, std::string_view qualifier);
+int32_t WatchedHResult(std::string_view name, std::string_view qualifier, int32_t fallback);
 } // namespace detail
 
 // Whether the registry is in use. A process that never adds a rule nor clears the
@@ -64,6 +65,13 @@ std::optional<int64_t> CheckQualified(std::string_view name, MakeQualifier quali
         return std::nullopt;
     }
     return detail::CheckWatched(name, qualifier());
+}
+
+// For calls that answer an HRESULT: 0 when no rule fires; otherwise the rule's result
+// taken as a 32-bit value ("0x8004010F" keeps its bit pattern) when that is a failure,
+// else `fallback`, the call's usual failure.
+inline int32_t CheckHResult(std::string_view name, std::string_view qualifier, int32_t fallback) {
+    return Watching() ? detail::WatchedHResult(name, qualifier, fallback) : 0;
 }
 
 // How often a call was checked since the last Clear (tests use it to see that a path ran;

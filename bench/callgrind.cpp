@@ -76,7 +76,16 @@ std::vector<long long> CountProgramUnderCallgrind(const char* name, const std::s
             totals.push_back(total);
         }
     }
+    // VT_BENCH_PROFILES=DIR keeps the profiles there, for callgrind_annotate.
     std::error_code ignored;
+    if (const char* keep = std::getenv("VT_BENCH_PROFILES")) {
+        std::filesystem::create_directories(keep, ignored);
+        for (const auto& file : std::filesystem::directory_iterator(dir.data(), ignored)) {
+            std::filesystem::copy_file(
+                file.path(), std::filesystem::path(keep) / (std::string(name) + "." + file.path().filename().string()),
+                std::filesystem::copy_options::overwrite_existing, ignored);
+        }
+    }
     std::filesystem::remove_all(dir.data(), ignored);
     return totals;
 }

@@ -1,4 +1,5 @@
 // The string functions on 16-bit text.
+#include <cstring>
 #include "wcrt.h"
 
 namespace {
@@ -34,13 +35,13 @@ WCHAR* wcscpy(WCHAR* dst, const WCHAR* src) {
 }
 
 WCHAR* wcsncpy(WCHAR* dst, const WCHAR* src, size_t n) {
-    size_t i = 0;
-    for (; i < n && src[i] != 0; ++i) {
-        dst[i] = src[i];
+    // The program copies into fixed fields, most of which the padding fills.
+    size_t length = 0;
+    while (length < n && src[length] != 0) {
+        ++length;
     }
-    for (; i < n; ++i) {
-        dst[i] = 0;
-    }
+    std::memmove(dst, src, length * sizeof(WCHAR));
+    std::memset(dst + length, 0, (n - length) * sizeof(WCHAR));
     return dst;
 }
 

@@ -1,6 +1,9 @@
 // A folder's contents table. Its query runs lazily, one row per fetch, on the index
 // of the folder's messages by delivery time; each message listed is kept so that
-// opening it right after costs no second query.
+// opening it right after costs no second query. A message listed without a sender
+// (a draft, a sent message) is kept with its recipients, read by a second query in the
+// same order that walks along with the listing: one query for the folder instead of
+// one a message.
 #include <sqlite3.h>
 
 #include "message_props.h"
@@ -25,6 +28,7 @@ class ContentsTable final : public Table {
     ~ContentsTable() override {
         std::lock_guard guard(db_->Mutex());
         statement_ = Statement();
+        recipients_ = Statement();
         db_->ContentsTableClosed();
     }
 
@@ -54,7 +58,11 @@ class ContentsTable final : public Table {
             return hr;
         }
         ReadMessage(statement_, &current_);
+        if (!current_.sender) {
+            current_.listedRecipients = RecipientsOf(current_.id);
+        }
         db_->KeepListed(current_);
+        current_.listedRecipients.reset();
         *atRow = true;
         return S_OK;
     }
@@ -71,7 +79,12 @@ class ContentsTable final : public Table {
             return MAPI_E_TOO_COMPLEX;
         }
         order_ = order;
+        recipientsOrder_ = order == kListNewestFirst   ? kRecipientsNewestFirst
+                           : order == kListOldestFirst ? kRecipientsOldestFirst
+                                                       : nullptr;
         statement_ = Statement();
+        recipients_ = Statement();
+        recipientsState_ = RecipientsState::NotStarted;
         finished_ = false;
         return S_OK;
     }
@@ -81,10 +94,58 @@ class ContentsTable final : public Table {
     }
 
   private:
+    enum class RecipientsState { NotStarted, AtRow, Ended };
+
+    // The recipients of the message just listed, from the walk along the listing; absent
+    // when the walk cannot give them (no walk for this order, a failure, a message the
+    // walk does not find), and the message reads them itself when asked.
+    std::optional<std::vector<RecipientData>> RecipientsOf(int64_t id) {
+        if (recipientsOrder_ == nullptr || recipientsState_ == RecipientsState::Ended) {
+            return std::nullopt;
+        }
+        if (recipientsState_ == RecipientsState::NotStarted) {
+            HRESULT hr;
+            recipients_ = db_->Prepare(recipientsOrder_, &hr);
+            if (FAILED(hr)) {
+                recipientsState_ = RecipientsState::Ended;
+                return std::nullopt;
+            }
+            recipients_.Bind(1, folderId_);
+            StepRecipients();
+        }
+        // Rows of messages listed before, whose recipients nobody asked for, are passed.
+        while (recipientsState_ == RecipientsState::AtRow && recipients_.Int64(0) != id) {
+            StepRecipients();
+        }
+        if (recipientsState_ != RecipientsState::AtRow) {
+            return std::nullopt;
+        }
+        std::vector<RecipientData> found;
+        while (recipientsState_ == RecipientsState::AtRow && recipients_.Int64(0) == id) {
+            if (!recipients_.IsNull(2)) { // the one row of a message without recipients
+                ReadRecipient(recipients_, 1, &found.emplace_back());
+            }
+            StepRecipients();
+        }
+        return found;
+    }
+
+    void StepRecipients() {
+        if (recipients_.Step() == SQLITE_ROW) {
+            recipientsState_ = RecipientsState::AtRow;
+        } else {
+            recipientsState_ = RecipientsState::Ended;
+            recipients_ = Statement();
+        }
+    }
+
     std::shared_ptr<StoreContext> context_;
     int64_t folderId_;
     const char* order_ = kListByCreation;
+    const char* recipientsOrder_ = nullptr;
     Statement statement_;
+    Statement recipients_;
+    RecipientsState recipientsState_ = RecipientsState::NotStarted;
     bool finished_ = false;
     MessageData current_;
 };

@@ -88,11 +88,28 @@ int64_t Statement::Int64(int column) const {
 }
 
 std::u16string Statement::Text16(int column) const {
-    auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
-    if (text == nullptr) {
+    // The store's texts are nearly always ASCII: widened here, they skip SQLite's
+    // conversion and the buffer it allocates. Anything else takes SQLite's own road, so
+    // that every text reads back exactly as it did.
+    auto* bytes = sqlite3_column_text(stmt_, column);
+    if (bytes == nullptr) {
         return {};
     }
-    return std::u16string(text, static_cast<size_t>(sqlite3_column_bytes16(stmt_, column)) / 2);
+    const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
+    std::u16string text(length, u'\0');
+    unsigned char high = 0;
+    for (size_t i = 0; i < length; ++i) {
+        high |= bytes[i];
+        text[i] = bytes[i];
+    }
+    if (high < 0x80) {
+        return text;
+    }
+    auto* wide = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
+    if (wide == nullptr) {
+        return {};
+    }
+    return std::u16string(wide, static_cast<size_t>(sqlite3_column_bytes16(stmt_, column)) / 2);
 }
 
 std::string Statement::Text(int column) const {

@@ -46,7 +46,13 @@ class Message final : public Object<IMessage>, private PropertySource {
   public:
     Message(std::shared_ptr<StoreContext> context, MessageData data, bool writable)
         : context_(std::move(context)), data_(std::move(data)), writable_(writable),
-          recipientsLoaded_(data_.id == 0) {}
+          recipientsLoaded_(data_.id == 0) {
+        if (data_.listedRecipients) {
+            recipients_ = std::move(*data_.listedRecipients);
+            data_.listedRecipients.reset();
+            recipientsLoaded_ = true;
+        }
+    }
 
     HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
                      LPSPropValue* props) override {

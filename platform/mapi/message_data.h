@@ -27,6 +27,8 @@ struct MessageData {
     std::optional<uint64_t> deliveryTime;
     std::optional<uint64_t> modificationTime;
     std::optional<LONG> status;
+    // The recipients, when the listing that gave the message read them along.
+    std::optional<std::vector<RecipientData>> listedRecipients;
 };
 
 } // namespace handset::mapi

@@ -17,6 +17,22 @@ const char* const kListOldestFirst = "SELECT " VT_MESSAGE_COLUMNS " FROM message
 const char* const kListByCreation = "SELECT " VT_MESSAGE_COLUMNS " FROM messages"
                                     " WHERE folder_id = ?1 ORDER BY id";
 
+#define VT_LISTED_RECIPIENTS                                                               \
+    "SELECT m.id, r.display_name, r.address, r.address_type, r.recipient_type"             \
+    " FROM messages m LEFT JOIN recipients r ON r.message_id = m.id WHERE m.folder_id = ?1"
+const char* const kRecipientsNewestFirst =
+    VT_LISTED_RECIPIENTS " ORDER BY m.delivery_time DESC, m.id DESC, r.position";
+const char* const kRecipientsOldestFirst =
+    VT_LISTED_RECIPIENTS " ORDER BY m.delivery_time ASC, m.id ASC, r.position";
+#undef VT_LISTED_RECIPIENTS
+
+void ReadRecipient(const Statement& statement, int first, RecipientData* recipient) {
+    recipient->displayName = statement.OptionalText16(first);
+    recipient->address = statement.Text16(first + 1);
+    recipient->addressType = statement.Text16(first + 2);
+    recipient->recipientType = static_cast<LONG>(statement.Int64(first + 3));
+}
+
 void ReadMessage(const Statement& statement, MessageData* message) {
     message->id = statement.Int64(0);
     message->folderId = statement.Int64(1);
@@ -71,10 +87,7 @@ HRESULT LoadRecipients(Database& db, int64_t messageId, std::vector<RecipientDat
     int rc;
     while ((rc = statement.Step()) == SQLITE_ROW) {
         RecipientData recipient;
-        recipient.displayName = statement.OptionalText16(0);
-        recipient.address = statement.Text16(1);
-        recipient.addressType = statement.Text16(2);
-        recipient.recipientType = static_cast<LONG>(statement.Int64(3));
+        ReadRecipient(statement, 0, &recipient);
         recipients->push_back(std::move(recipient));
     }
     return rc == SQLITE_DONE ? S_OK : db.ResultOf(rc);

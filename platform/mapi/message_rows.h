@@ -14,6 +14,14 @@ namespace handset::mapi {
 extern const char* const kListNewestFirst;
 extern const char* const kListOldestFirst;
 extern const char* const kListByCreation;
+// The recipients of the messages of the two listings by delivery time, in the same
+// order: at least one row per message, its id first, then ReadRecipient's columns
+// (NULL for a message without recipients).
+extern const char* const kRecipientsNewestFirst;
+extern const char* const kRecipientsOldestFirst;
+
+// Reads a recipient from `statement`, its columns starting at `first`.
+void ReadRecipient(const Statement& statement, int first, RecipientData* recipient);
 
 // Reads the columns of a listing or of LoadMessage into `message`.
 void ReadMessage(const Statement& statement, MessageData* message);

@@ -2,6 +2,8 @@
 #include <cemapi.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "mapi_open_store.h"
 #include "mapi_test_device.h"
 
@@ -110,6 +112,98 @@ TEST_F(MapiFolder, AMessageGivesItsPropertiesAndMissingOnesAsErrors) {
     EXPECT_EQ(seen, (std::vector<std::pair<std::u16string, std::u16string>>{
                         {u"Anna", u"+15550142"}, {u"(none)", u"+15550124"}}));
     message->Release();
+}
+
+// The names and addresses of a message's recipient table, "name <address>".
+std::vector<std::u16string> RecipientsOf(IMessage* message) {
+    std::vector<std::u16string> seen;
+    IMAPITable* recipients = nullptr;
+    EXPECT_EQ(message->GetRecipientTable(0, &recipients), S_OK);
+    if (recipients == nullptr) {
+        return seen;
+    }
+    for (;;) {
+        LPSRowSet rows = nullptr;
+        EXPECT_EQ(recipients->QueryRows(1, 0, &rows), S_OK);
+        if (rows == nullptr || rows->cRows == 0) {
+            FreeProws(rows);
+            break;
+        }
+        std::u16string name = u"-", address;
+        for (ULONG i = 0; i < rows->aRow[0].cValues; ++i) {
+            const SPropValue& value = rows->aRow[0].lpProps[i];
+            if (value.ulPropTag == PR_DISPLAY_NAME) {
+                name = value.Value.lpszW;
+            } else if (value.ulPropTag == PR_EMAIL_ADDRESS) {
+                address = value.Value.lpszW;
+            }
+        }
+        seen.push_back(name + u" <" + address + u">");
+        FreeProws(rows);
+    }
+    recipients->Release();
+    return seen;
+}
+
+// Messages opened while their folder is listed, as a folder read does: those without a
+// sender come with the recipients read along the listing, in both orders, whichever of
+// them are opened and whichever have recipients.
+TEST_F(MapiFolder, MessagesOpenedWhileListedHaveTheirOwnRecipients) {
+    const char* times[] = {"2024-03-05T10:00:00Z", "2024-03-07T10:00:00Z", "2024-03-06T10:00:00Z",
+                           "2024-03-08T10:00:00Z", "2024-03-04T10:00:00Z"};
+    for (int i = 0; i < 5; ++i) {
+        StoredMessage message;
+        message.subject = "m" + std::to_string(i);
+        message.deliveryTime = Ticks(times[i]);
+        for (int r = 0; r < i % 3; ++r) { // none, one, two
+            message.recipients.push_back({"R" + std::to_string(i) + std::to_string(r),
+                                          "+" + std::to_string(i) + std::to_string(r)});
+        }
+        if (i == 2) {
+            message.sender = "+15550100"; // a sender: listed without its recipients
+        }
+        device.Deliver(Folder::Outbox, message);
+    }
+    const std::map<std::u16string, std::vector<std::u16string>> expected = {
+        {u"m0", {}},
+        {u"m1", {u"R10 <+10>"}},
+        {u"m2", {u"R20 <+20>", u"R21 <+21>"}},
+        {u"m3", {}},
+        {u"m4", {u"R40 <+40>"}}};
+
+    OpenSmsFolder outbox(PR_IPM_OUTBOX_ENTRYID);
+    for (ULONG order : {TABLE_SORT_DESCEND, TABLE_SORT_ASCEND}) {
+        for (int skip : {0, 1, 2}) {
+            IMAPITable* contents = nullptr;
+            ASSERT_EQ(outbox.folder->GetContentsTable(0, &contents), S_OK);
+            SizedSSortOrderSet(1, sort) = {1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, order}}};
+            ASSERT_EQ(contents->SortTable(reinterpret_cast<LPSSortOrderSet>(&sort), 0), S_OK);
+            int opened = 0;
+            for (int row = 0;; ++row) {
+                LPSRowSet rows = nullptr;
+                ASSERT_EQ(contents->QueryRows(1, 0, &rows), S_OK);
+                if (rows->cRows == 0) {
+                    FreeProws(rows);
+                    break;
+                }
+                const SBinary& id = rows->aRow[0].lpProps[0].Value.bin;
+                std::vector<BYTE> entry(id.lpb, id.lpb + id.cb);
+                FreeProws(rows);
+                if (skip != 0 && row % (skip + 1) != 0) {
+                    continue; // listed, not opened
+                }
+                IMessage* message = outbox.Open(entry);
+                ASSERT_NE(message, nullptr);
+                const std::u16string subject = TextOf(message, PR_SUBJECT);
+                EXPECT_EQ(RecipientsOf(message), expected.at(subject))
+                    << "order " << order << ", every " << skip + 1 << ", " << std::string(subject.begin(), subject.end());
+                message->Release();
+                ++opened;
+            }
+            EXPECT_EQ(opened, skip == 0 ? 5 : skip == 1 ? 3 : 2);
+            contents->Release();
+        }
+    }
 }
 
 TEST_F(MapiFolder, ARowCanHoldSeveralRowsAndTheColumnsChosen) {

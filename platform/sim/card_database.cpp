@@ -137,6 +137,7 @@ std::unique_ptr<CardDatabase> CardDatabase::Open(const std::filesystem::path& de
 }
 
 CardDatabase::~CardDatabase() {
+    sqlite3_finalize(lastChange_);
     sqlite3_close_v2(db_);
 }
 
@@ -234,12 +235,20 @@ std::optional<std::vector<SimEntry>> CardDatabase::List(std::string* error) {
 }
 
 std::optional<int64_t> CardDatabase::LastChange(std::string* error) {
-    Query query(db_, "SELECT coalesce(max(seq), 0) FROM changes");
-    if (query.Step() != SQLITE_ROW) {
+    if (lastChange_ == nullptr &&
+        sqlite3_prepare_v3(db_, "SELECT coalesce(max(seq), 0) FROM changes", -1,
+                           SQLITE_PREPARE_PERSISTENT, &lastChange_, nullptr) != SQLITE_OK) {
         Fail(error);
         return std::nullopt;
     }
-    return query.Int(0);
+    std::optional<int64_t> last;
+    if (sqlite3_step(lastChange_) == SQLITE_ROW) {
+        last = sqlite3_column_int64(lastChange_, 0);
+    } else {
+        Fail(error);
+    }
+    sqlite3_reset(lastChange_);
+    return last;
 }
 
 std::optional<std::vector<Change>> CardDatabase::ChangesAfter(int64_t seq, int limit,

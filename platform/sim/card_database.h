@@ -15,6 +15,7 @@
 #include "handset/sim_card.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace handset::sim {
 
@@ -72,6 +73,8 @@ class CardDatabase {
 
     sqlite3* db_;
     std::filesystem::path root_;
+    // LastChange runs on every idle check of the handset: prepared once.
+    sqlite3_stmt* lastChange_ = nullptr;
 };
 
 } // namespace handset::sim

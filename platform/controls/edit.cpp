@@ -91,10 +91,75 @@ void Refresh(HWND window, EditState& state) {
     InvalidateRect(window, nullptr, TRUE);
 }
 
-// After every change of the text: the window text follows (the UI dump reads it) and
-// the parent hears of it.
-void TextChanged(HWND window, EditState& state) {
-    Refresh(window, state);
+// What a field shows of its text before a change, to find the lines the change touched.
+struct Shown {
+    std::u16string text;
+    std::vector<EditLine> lines;
+    int topLine = 0;
+    int scrollX = 0;
+    int lineHeight = 0;
+    int caretLine = 0;
+    bool selection = false;
+};
+
+Shown ShownNow(const EditState& state) {
+    return Shown{state.text.Text(),
+                 state.layout.Lines(),
+                 state.topLine,
+                 state.scrollX,
+                 state.lineHeight,
+                 state.layout.LineOf(state.text.Caret()),
+                 state.text.SelectionStart() != state.text.SelectionEnd()};
+}
+
+// The client rows of the lines that differ between `before` and now, and of the caret's
+// line before and now; false when the field must be painted whole (it scrolled, a
+// selection is shown).
+bool ChangedRows(HWND window, const EditState& state, const Shown& before, RECT* rows) {
+    if (before.topLine != state.topLine || before.scrollX != state.scrollX ||
+        before.lineHeight != state.lineHeight || before.selection ||
+        state.text.SelectionStart() != state.text.SelectionEnd()) {
+        return false;
+    }
+    const std::vector<EditLine>& lines = state.layout.Lines();
+    const std::u16string& text = state.text.Text();
+    const size_t count = std::max(lines.size(), before.lines.size());
+    int first = std::min(before.caretLine, state.layout.LineOf(state.text.Caret()));
+    int last = std::max(before.caretLine, state.layout.LineOf(state.text.Caret()));
+    for (size_t i = 0; i < count; ++i) {
+        bool same = i < lines.size() && i < before.lines.size() &&
+                    lines[i].start == before.lines[i].start && lines[i].end == before.lines[i].end &&
+                    text.compare(lines[i].start, lines[i].end - lines[i].start, before.text,
+                                 before.lines[i].start,
+                                 before.lines[i].end - before.lines[i].start) == 0;
+        if (!same) {
+            first = std::min(first, static_cast<int>(i));
+            last = std::max(last, static_cast<int>(i));
+        }
+    }
+    RECT client;
+    GetClientRect(window, &client);
+    *rows = RECT{0, kEditTopMargin + (first - state.topLine) * state.lineHeight, client.right,
+                 kEditTopMargin + (last + 1 - state.topLine) * state.lineHeight};
+    rows->top = std::max(rows->top, client.top);
+    rows->bottom = std::min(rows->bottom, client.bottom);
+    return true;
+}
+
+// After every change of the text: only the lines it touched are painted again, the
+// window text follows (the UI dump reads it) and the parent hears of it.
+void TextChanged(HWND window, EditState& state, const Shown& before) {
+    Relayout(window, state);
+    ShowCaret(window, state);
+    RECT rows;
+    bool partial;
+    {
+        StateLock lock(StateMutex());
+        partial = ChangedRows(window, state, before, &rows);
+    }
+    if (!partial || rows.bottom > rows.top) {
+        InvalidateRect(window, partial ? &rows : nullptr, TRUE);
+    }
     DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(state.text.Text().c_str()));
     CommandToParent(window, EN_UPDATE);
 }
@@ -109,8 +174,10 @@ void OnChar(HWND window, EditState& state, WPARAM code) {
     }
     auto c = static_cast<char16_t>(code);
     bool changed = false;
+    Shown before;
     {
         StateLock lock(StateMutex());
+        before = ShownNow(state);
         if (c == VK_BACK) {
             changed = state.text.EraseBack();
         } else if (c == u'\r') {
@@ -120,7 +187,7 @@ void OnChar(HWND window, EditState& state, WPARAM code) {
         }
     }
     if (changed) {
-        TextChanged(window, state);
+        TextChanged(window, state, before);
     }
 }
 
@@ -254,13 +321,15 @@ LRESULT CALLBACK EditProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: Edits().Remove(window); return DefWindowProcW(window, msg, wParam, lParam);
     case WM_SETTEXT: {
         auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        Shown before;
         {
             StateLock lock(StateMutex());
+            before = ShownNow(*state);
             state->text.Replace(text != nullptr ? text : u"");
             state->topLine = 0;
             state->scrollX = 0;
         }
-        TextChanged(window, *state);
+        TextChanged(window, *state, before);
         return TRUE;
     }
     case WM_GETTEXT: return GetText(*state, wParam, reinterpret_cast<LPWSTR>(lParam));

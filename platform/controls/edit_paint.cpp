@@ -69,6 +69,9 @@ void PaintEdit(HWND window, const EditState& state) {
         if (y >= client.bottom) {
             break;
         }
+        if (y + state.lineHeight <= paint.rcPaint.top || y >= paint.rcPaint.bottom) {
+            continue; // outside what is painted again
+        }
         const EditLine& line = lines[static_cast<size_t>(i)];
         size_t from = std::clamp(selectionStart, line.start, line.end);
         size_t to = std::clamp(selectionEnd, line.start, line.end);

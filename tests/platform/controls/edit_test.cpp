@@ -135,6 +135,56 @@ TEST_F(ControlsEdit, TypedCharactersGoInAtTheCaretUpToTheLimit) {
     EXPECT_EQ(parent_.Take(), (Lines{kUpdate, kUpdate, kUpdate, kUpdate}));
 }
 
+// Typing and erasing paint again only the lines they touched, and the field then looks
+// exactly as when it is painted whole.
+TEST_F(ControlsEdit, AChangeRepaintsItsLinesAndLeavesTheFieldAsAWholePaintWould) {
+    Create(ES_MULTILINE | ES_WANTRETURN, RECT{2, 22, 170, 122},
+           u"The first line of the text\r\nthe second line\r\nand the third");
+    SetFocus(edit_);
+    auto pixels = [this] {
+        UpdateWindow(edit_);
+        RECT client;
+        GetClientRect(edit_, &client);
+        std::vector<COLORREF> all;
+        HDC dc = GetDC(edit_);
+        for (int y = 0; y < client.bottom; ++y) {
+            for (int x = 0; x < client.right; ++x) {
+                all.push_back(GetPixel(dc, x, y));
+            }
+        }
+        ReleaseDC(edit_, dc);
+        return all;
+    };
+    auto whole = [&] {
+        InvalidateRect(edit_, nullptr, TRUE);
+        return pixels();
+    };
+    struct Step {
+        const char* what;
+        int caret;
+        const char16_t* typed;
+    };
+    const Step steps[] = {{"at the end", 58, u"!"},
+                          {"in the middle line", 33, u"x"},
+                          {"a line break", 33, u"\r"},
+                          {"erased", 1, u"\b"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        pixels();
+        Select(step.caret, step.caret);
+        UpdateWindow(edit_);
+        vt_test::TypeText(edit_, step.typed);
+        RECT update{};
+        ASSERT_TRUE(GetUpdateRect(edit_, &update, FALSE));
+        RECT client;
+        GetClientRect(edit_, &client);
+        EXPECT_LT(update.bottom - update.top, client.bottom) << "the whole field is painted";
+        EXPECT_EQ(update.top > 8, step.caret > 26); // the first line in it, or not
+        const std::vector<COLORREF> changed = pixels();
+        EXPECT_EQ(changed, whole());
+    }
+}
+
 TEST_F(ControlsEdit, EveryChangeIsReportedAndNothingElse) {
     Create(ES_MULTILINE | ES_WANTRETURN);
     SetText(u"Hi");

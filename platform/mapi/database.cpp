@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "handset/device_root.h"
 #include "schema.h"
 
 namespace handset::mapi {
@@ -141,10 +142,15 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& file, HRES
         return it->second;
     }
 
+    // Made for the user alone, and never reached through a link.
+    if (!device::DeviceDatabaseFile(file.parent_path(), file.filename().string(), error)) {
+        *result = MAPI_E_DISK_ERROR;
+        return nullptr;
+    }
     sqlite3* handle = nullptr;
-    int rc =
-        sqlite3_open_v2(file.c_str(), &handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &handle,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (handle == nullptr) {
         *result = MAPI_E_NOT_ENOUGH_MEMORY;
         *error = "store.db: out of memory";

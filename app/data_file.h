@@ -33,7 +33,8 @@ struct ReplacementFile {
     WCHAR temporaryPath[MAX_PATH];
 };
 
-// Opens the temporary file for `path` with mode "w+"; 0 when it cannot be opened.
+// Makes the temporary file for `path` anew, exclusively (mode "w+x"); 0 when it cannot
+// be made.
 int OpenReplacement(struct ReplacementFile* file, LPCWSTR path);
 
 // Closes the temporary file and puts it in place of `path`; 0 when the content could

@@ -6,17 +6,12 @@
 
 #include <cstdio>
 
+#include "app/surrogates.h"
+
 // Joins the program's directory and `name` ("maillist.dat", "signature.dat") into a
 // path of MAX_PATH characters, the name held in a buffer of 20.
 void DataFilePath(LPWSTR path, LPCWSTR name);
 
-// The halves of a surrogate pair: a text is never cut between them.
-inline bool IsHighSurrogate(WCHAR unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-inline bool IsLowSurrogate(WCHAR unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 // Opens `path` with mode "r", or creates it empty with mode "w+" when there is no such
 // file. Null when it can be neither opened nor created; also null, with `*unreadable`

@@ -7,6 +7,7 @@
 
 #include "handset/device_root.h"
 #include "schema.h"
+#include "text.h"
 
 namespace handset::mapi {
 namespace {
@@ -64,8 +65,9 @@ void Statement::Bind(int index, int64_t value) {
 }
 
 void Statement::Bind(int index, std::u16string_view text) {
-    sqlite3_bind_text16(stmt_, index, text.data(), static_cast<int>(text.size() * 2),
-                        SQLITE_TRANSIENT);
+    // SQLite would store half of a surrogate pair as bytes that are no UTF-8; every
+    // text in the store is valid, an unpaired half stored as U+FFFD.
+    Bind(index, std::string_view(Utf8FromUtf16(text)));
 }
 
 void Statement::Bind(int index, std::string_view text) {

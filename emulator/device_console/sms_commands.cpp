@@ -1,6 +1,7 @@
 // sms receive | import | list.
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iostream>
 
 #include "arguments.h"
 #include "commands.h"
@@ -10,6 +11,78 @@ using handset::mapi::Folder;
 using handset::mapi::StoredMessage;
 
 namespace {
+
+// A line of an import holds one message; a longer one is not a message file (or is
+// /dev/zero), and is refused before it fills the memory.
+constexpr size_t kMaxImportLine = 1 << 20;
+
+// The sender is stored as `"NAME" <ADDRESS>` or as the address alone, and read back by
+// the first '<' and '>' and the outer quotes: a quote or an angle bracket inside either
+// part would make the message seem to come from another number.
+bool CarriesSenderPart(const std::string& part) {
+    return part.find_first_of("\"<>") == std::string::npos;
+}
+
+// Whether a stored sender text reads back as the name and number it was written with.
+bool IsSenderForm(const std::string& sender) {
+    if (CarriesSenderPart(sender)) {
+        return true;
+    }
+    size_t close = sender.find("\" <");
+    return sender.size() >= 5 && sender.front() == '"' && sender.back() == '>' &&
+           close != std::string::npos && CarriesSenderPart(sender.substr(1, close - 1)) &&
+           CarriesSenderPart(sender.substr(close + 3, sender.size() - close - 4));
+}
+
+// Reads an import file ("-": standard input) whole; false with `error` when it is not a
+// regular file or a line is too long.
+bool ReadImport(const std::string& file, std::string* text, std::string* error) {
+    std::ifstream opened;
+    std::istream* in = &std::cin;
+    if (file != "-") {
+        std::error_code ec;
+        std::filesystem::file_status status = std::filesystem::status(file, ec);
+        if (ec) {
+            *error = "cannot read " + file + ": " + ec.message();
+            return false;
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            *error = file + " is not a regular file: sms import reads a file or standard input (-)";
+            return false;
+        }
+        opened.open(file, std::ios::binary);
+        if (!opened) {
+            *error = "cannot read " + file;
+            return false;
+        }
+        in = &opened;
+    }
+    const std::string name = file == "-" ? "standard input" : file;
+    size_t lineStart = 0;
+    size_t lineNumber = 1;
+    char chunk[65536];
+    while (in->read(chunk, sizeof chunk) || in->gcount() > 0) {
+        text->append(chunk, static_cast<size_t>(in->gcount()));
+        size_t end;
+        while ((end = text->find('\n', lineStart)) != std::string::npos) {
+            if (end - lineStart > kMaxImportLine) {
+                break;
+            }
+            lineStart = end + 1;
+            ++lineNumber;
+        }
+        if (text->size() - lineStart > kMaxImportLine) {
+            *error = name + ":" + std::to_string(lineNumber) + ": line longer than " +
+                     std::to_string(kMaxImportLine) + " bytes";
+            return false;
+        }
+    }
+    if (in->bad()) {
+        *error = "cannot read " + name;
+        return false;
+    }
+    return true;
+}
 
 int Receive(const std::vector<std::string>& words, const StoreOpener& open, std::string* error) {
     Arguments args;
@@ -25,6 +98,13 @@ int Receive(const std::vector<std::string>& words, const StoreOpener& open, std:
         *error = "sms receive takes the message text as one argument (quote it)";
         return kBadUsage;
     }
+    std::optional<std::string> name = args.Value("--name");
+    if (!CarriesSenderPart(*from) || (name && !CarriesSenderPart(*name))) {
+        *error = std::string(CarriesSenderPart(*from) ? "--name" : "--from") +
+                 " cannot hold '\"', '<' or '>': the message would seem to come from another "
+                 "number";
+        return kBadUsage;
+    }
     std::optional<uint64_t> at;
     if (std::optional<std::string> text = args.Value("--at")) {
         uint64_t ticks;
@@ -38,8 +118,7 @@ int Receive(const std::vector<std::string>& words, const StoreOpener& open, std:
     if (!store) {
         return kFailed;
     }
-    return store->Receive(*from, args.Value("--name"), at, args.Positional()[0], error) ? kDone
-                                                                                        : kFailed;
+    return store->Receive(*from, name, at, args.Positional()[0], error) ? kDone : kFailed;
 }
 
 int Import(const std::vector<std::string>& words, const StoreOpener& open, std::string* error) {
@@ -52,18 +131,24 @@ int Import(const std::vector<std::string>& words, const StoreOpener& open, std::
         return kBadUsage;
     }
     const std::string& file = args.Positional()[0];
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + file;
+    std::string text;
+    if (!ReadImport(file, &text, error)) {
         return kFailed;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::string why;
-    auto messages = handset::mapi::ParseJsonLines(text.str(), &why);
+    auto messages = handset::mapi::ParseJsonLines(text, &why);
     if (!messages) {
         *error = file + ": " + why;
         return kFailed;
+    }
+    for (size_t i = 0; i < messages->size(); ++i) {
+        const std::optional<std::string>& sender = (*messages)[i].second.sender;
+        if (sender && !IsSenderForm(*sender)) {
+            *error = file + ": message " + std::to_string(i + 1) + ": the sender " + *sender +
+                     " is neither an address nor \"NAME\" <ADDRESS> without '\"', '<' or '>'"
+                     " inside: it would seem to come from another number";
+            return kFailed;
+        }
     }
     auto store = open(error);
     if (!store) {

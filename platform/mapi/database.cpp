@@ -166,9 +166,14 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& file, HRES
     }
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-    *result = EnsureSchema(*db, created);
+    bool made = false;
+    std::string why;
+    *result = EnsureSchema(*db, &made, &why);
+    if (created != nullptr) {
+        *created = made;
+    }
     if (FAILED(*result)) {
-        *error = file.string() + ": " + SchemaFailureText(*db, *result);
+        *error = file.string() + ": " + why;
         return nullptr;
     }
     pool.open.emplace(key, db);

@@ -1,6 +1,7 @@
 // vantorel-device run as a person runs it: its output, errors and exit statuses.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,8 +49,9 @@ class DeviceConsole : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(scratch); }
 
-    // Runs the console with `words`; the default device lies under scratch/xdg.
-    ConsoleRun Console(const std::vector<std::string>& words) {
+    // Runs the console with `words`; the default device lies under scratch/xdg. Its
+    // standard input is `input` (a file name, or a shell command when it ends in "|").
+    ConsoleRun Console(const std::vector<std::string>& words, const std::string& input = "") {
         std::string command = "XDG_DATA_HOME=" + Quoted((scratch / "xdg").string()) + " " +
                               Quoted(VT_BINARY_DIR "/emulator/device_console/vantorel-device");
         for (const std::string& word : words) {
@@ -57,15 +59,20 @@ class DeviceConsole : public ::testing::Test {
         }
         command +=
             " >" + Quoted((scratch / "out").string()) + " 2>" + Quoted((scratch / "err").string());
+        if (!input.empty() && input.back() == '|') {
+            command = input + " " + command;
+        } else if (!input.empty()) {
+            command += " <" + Quoted(input);
+        }
         int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(scratch / "out"),
                 ReadAll(scratch / "err")};
     }
 
     // The console on this test's own device.
-    ConsoleRun OnDevice(std::vector<std::string> words) {
+    ConsoleRun OnDevice(std::vector<std::string> words, const std::string& input = "") {
         words.insert(words.begin(), {"--device", device.string()});
-        return Console(words);
+        return Console(words, input);
     }
 
     fs::path WriteFile(const std::string& name, const std::string& text) {
@@ -207,6 +214,114 @@ TEST_F(DeviceConsole, HelpShowsEveryCommand) {
          {"sms receive", "sms import", "sms list", "store add-store", "--device DIR", "--demo"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
+}
+
+
+TEST_F(DeviceConsole, ImportReadsStandardInputAndRefusesWhatIsNoFile) {
+    const std::string line = "{\"folder\":\"inbox\",\"subject\":\"from a pipe\",\"sender\":\"+1\"}\n";
+    ASSERT_EQ(OnDevice({"sms", "import", "-"}, WriteFile("in.jsonl", line).string()).status, 0);
+    ASSERT_EQ(OnDevice({"sms", "list"}).out, "-  read    +1  from a pipe\n");
+    ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        std::string input;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a directory", {"sms", "import", scratch.string()}, "", "is not a regular file"},
+        {"a device that never ends", {"sms", "import", "/dev/zero"}, "", "is not a regular file"},
+        {"a pipe by name", {"sms", "import", (scratch / "fifo").string()}, "",
+         "is not a regular file"},
+        {"standard input that never ends", {"sms", "import", "-"}, "/dev/zero",
+         "standard input:1: line longer than 1048576 bytes"},
+        {"a line too long after good ones", {"sms", "import", "-"},
+         "{ printf '" + line + line + "'; head -c 2000000 /dev/zero | tr '\\\\0' x; } |",
+         "standard input:3: line longer than"},
+    };
+    for (const Case& c : cases) {
+        ConsoleRun run = OnDevice(c.words, c.input);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(Lines(run.err), 1u) << c.what << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+    }
+    EXPECT_EQ(Lines(OnDevice({"sms", "list"}).out), 1u) << "a refused import stored something";
+}
+
+TEST_F(DeviceConsole, ASenderThatWouldNameAnotherNumberIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a number in the name", {"--name", "Bank <+19990000>", "--from", "+15550100"}, "--name"},
+        {"a quote in the name", {"--name", "Bank\" <+1999>", "--from", "+15550100"}, "--name"},
+        {"brackets in the address", {"--from", "x<+19990000>"}, "--from"},
+        {"a quote in the address", {"--name", "Bank", "--from", "\"+1\""}, "--from"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"sms", "receive"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        words.push_back("Your account is locked");
+        ConsoleRun run = OnDevice(words);
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_NE(run.err.find(std::string(c.says) + " cannot hold"), std::string::npos)
+            << c.what << ": " << run.err;
+    }
+    const char* spoofing[] = {
+        R"({"folder":"inbox","subject":"x","sender":"\"Bank <+1999>\" <+1555>"})",
+        R"({"folder":"inbox","subject":"x","sender":"Bank <+1999> <+1555>"})",
+        R"({"folder":"inbox","subject":"x","sender":"\"A\"B\" <+1555>"})",
+        R"({"folder":"inbox","subject":"x","sender":"+1555>"})",
+    };
+    for (const char* message : spoofing) {
+        ConsoleRun run = OnDevice({"sms", "import", WriteFile("s.jsonl", message).string()});
+        EXPECT_EQ(run.status, 1) << message;
+        EXPECT_NE(run.err.find("would seem to come from another number"), std::string::npos)
+            << message << ": " << run.err;
+    }
+    EXPECT_EQ(OnDevice({"sms", "list"}).out, "");
+    // What the sender form carries is taken as it is.
+    ASSERT_EQ(OnDevice({"sms", "receive", "--name", "Bank & Co (Mail)", "--from", "+15550100",
+                        "--at", "2024-03-05T10:00:00Z", "hi"})
+                  .status,
+              0);
+    EXPECT_EQ(OnDevice({"sms", "list"}).out,
+              "2024-03-05T10:00:00Z  unread  \"Bank & Co (Mail)\" <+15550100>  hi\n");
+}
+
+TEST_F(DeviceConsole, AForeignDatabaseIsRefusedUnchanged) {
+    fs::create_directories(device);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((device / "store.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE invoices(total); INSERT INTO invoices VALUES(12)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = ReadAll(device / "store.db");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"sms", "list"},
+          std::vector<std::string>{"sms", "receive", "--from", "+1", "hi"}}) {
+        ConsoleRun run = OnDevice(words);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("not a message store: an SQLite database with the table invoices"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_TRUE(ReadAll(device / "store.db") == before);
+    EXPECT_FALSE(fs::exists(device / "store.db-wal"));
+    EXPECT_FALSE(fs::exists(device / "store.db-shm"));
+}
+
+TEST_F(DeviceConsole, AStoreDbLinkIsRefusedAndNothingOutsideChanges) {
+    fs::create_directories(device);
+    const fs::path outside = scratch / "outside.db";
+    fs::create_symlink(outside, device / "store.db");
+    ConsoleRun run = OnDevice({"sms", "receive", "--from", "+1", "hi"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("store.db is a link"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(outside));
 }
 
 } // namespace

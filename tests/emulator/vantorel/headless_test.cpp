@@ -1,4 +1,7 @@
+#include <cstdlib>
 #include <fstream>
+
+#include <sys/stat.h>
 
 #include "emulator_run.h"
 
@@ -154,6 +157,51 @@ TEST_F(EmulatorRunTest, HelpAndUsageErrors) {
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.err.find("--scale"), std::string::npos);
     EXPECT_NE(wrong.err.find("vantorel --help"), std::string::npos);
+}
+
+
+TEST_F(EmulatorRunTest, AStartOnAForeignDatabaseRefusesItUnchanged) {
+    std::filesystem::create_directories(device_);
+    const std::string other = "CREATE TABLE photos(path); INSERT INTO photos VALUES('a.jpg');";
+    ASSERT_EQ(std::system(("sqlite3 '" + (device_ / "store.db").string() + "' \"" + other + "\"")
+                              .c_str()),
+              0);
+    std::ifstream in(device_ / "store.db", std::ios::binary);
+    const std::string before(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(before.empty());
+
+    ProcessResult run = RunHeadless("dump\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("not a message store: an SQLite database with the table photos"),
+              std::string::npos)
+        << run.err;
+    std::ifstream after(device_ / "store.db", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}) == before);
+    EXPECT_FALSE(std::filesystem::exists(device_ / "store.db-wal"));
+}
+
+TEST_F(EmulatorRunTest, AFirstStartLeavesNothingForOtherUsers) {
+    ProcessResult run = RunHeadless("menu Menu/Exit\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::filesystem::path program = device_ / "fs" / "Program Files" / "Vantorel";
+    struct stat root {};
+    ASSERT_EQ(stat(device_.c_str(), &root), 0);
+    EXPECT_EQ(root.st_mode & 07777, 0700u);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(device_)) {
+        struct stat status {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &status), 0);
+        if (S_ISSOCK(status.st_mode)) {
+            continue;
+        }
+        // Inside fs/ the front-end makes the program's directory itself; fs/ shuts it in.
+        if (S_ISDIR(status.st_mode) && entry.path().string().rfind(program.string(), 0) != 0 &&
+            entry.path() != device_ / "fs" / "Program Files") {
+            EXPECT_EQ(status.st_mode & 07777, 0700u) << entry.path();
+        } else if (!S_ISDIR(status.st_mode)) {
+            EXPECT_EQ(status.st_mode & 07777, 0600u) << entry.path();
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(program / "maillist.dat"));
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 // path of MAX_PATH characters, the name held in a buffer of 20.
 void DataFilePath(LPWSTR path, LPCWSTR name);
 
-
 // Opens `path` with mode "r", or creates it empty with mode "w+" when there is no such
 // file. Null when it can be neither opened nor created; also null, with `*unreadable`
 // set to 1 (when not null), when the file is there but cannot be read: it is left as it is, never

@@ -2,7 +2,8 @@
 //
 // The file is UTF-8 read and written as it stands: a byte-order mark becomes a U+FEFF
 // at the start of the first list's name, a CRLF written elsewhere reads as the
-// newline, invalid bytes read as U+FFFD and a NUL byte ends the line's text. A line longer than 1023 characters is read in pieces, each one a line.
+// newline, invalid bytes read as U+FFFD and a NUL byte ends the line's text. A line
+// longer than 1023 characters is read in pieces, each one a line.
 #include <wcrt.h>
 
 #include "app/data_file.h"

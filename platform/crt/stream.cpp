@@ -72,8 +72,8 @@ struct StreamBytes {
 };
 
 struct OpenMode {
-    int flags = 0;           // for open()
-    const char* stdio = "";  // for fdopen()
+    int flags = 0;          // for open()
+    const char* stdio = ""; // for fdopen()
     bool binary = false;
     bool exclusive = false;
 };
@@ -138,8 +138,8 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
         return nullptr;
     }
     // An exclusive file is made where the name is, never where a link there points.
-    auto hostPath = handset::device::MapPath(path, open->exclusive
-                                                       ? handset::device::LastLink::Keep
+    auto hostPath =
+        handset::device::MapPath(path, open->exclusive ? handset::device::LastLink::Keep
                                                        : handset::device::LastLink::Follow);
     if (!hostPath) {
         if (errno != EACCES && errno != ELOOP) {

@@ -172,8 +172,8 @@ void ServeConnection(Connections& connections, Connection& connection, int wakeF
             break;
         }
         if (buffer.size() > kMaxRequestBytes) {
-            Answer(connection.fd,
-                   ErrorReply("request longer than " + std::to_string(kMaxRequestBytes) + " bytes"));
+            Answer(connection.fd, ErrorReply("request longer than " +
+                                             std::to_string(kMaxRequestBytes) + " bytes"));
             break;
         }
         if (buffer.empty()) {

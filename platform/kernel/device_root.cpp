@@ -78,8 +78,8 @@ bool PrivateDirectory(int parentFd, const fs::path& path, std::string* why) {
     int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         struct stat status;
-        bool link = fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISLNK(status.st_mode);
+        bool link =
+            fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
         *why = link ? path.string() + " is a link; the device's directories must be its own"
                     : ErrnoText(path);
         return false;
@@ -129,8 +129,8 @@ bool MakeDevice(const fs::path& root, Device* device, std::string* why) {
         *why = ErrnoText(root);
         return false;
     }
-    bool made = PrivateDirectory(rootFd, root / "fs", why) &&
-                PrivateDirectory(rootFd, root / "run", why);
+    bool made =
+        PrivateDirectory(rootFd, root / "fs", why) && PrivateDirectory(rootFd, root / "run", why);
     close(rootFd);
     if (!made) {
         return false;

@@ -136,9 +136,8 @@ std::string Refusal(const Contents& contents, HRESULT* result) {
         std::find(contents.tables.begin(), contents.tables.end(), "stores") !=
             contents.tables.end()) {
         *result = MAPI_E_VERSION;
-        return "the store was made by another version (schema " +
-               std::to_string(contents.version) + ", expected " +
-               std::to_string(kSchemaVersion) + ")";
+        return "the store was made by another version (schema " + std::to_string(contents.version) +
+               ", expected " + std::to_string(kSchemaVersion) + ")";
     }
     *result = MAPI_E_CORRUPT_DATA;
     std::string found = "not a message store: an SQLite database";

@@ -238,14 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailedSaveCase{"EveryWriteFails", {"fputws:0"}, true, true, {kSignatureBox, kListBox}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-
 // --- A file that cannot be read is never taken as empty ---------------------------------
 
 struct UnreadableCase {
     const char* name;
-    const char* fault;    // null: the file is a directory
+    const char* fault; // null: the file is a directory
     const char* unreadable;
-    bool starts;          // the program runs on (an unreadable signature is not fatal)
+    bool starts; // the program runs on (an unreadable signature is not fatal)
     std::u16string box;
 };
 
@@ -292,8 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableCase{"ListsFirstReadFails", "fgetws@maillist.dat:1", kListFile, false, kListBox},
         // The first list was read already: the file is still not the program's to cut.
-        UnreadableCase{"ListsSecondReadFails", "fgetws@maillist.dat:2", kListFile, false,
-                       kListBox},
+        UnreadableCase{"ListsSecondReadFails", "fgetws@maillist.dat:2", kListFile, false, kListBox},
         UnreadableCase{"ListsAreADirectory", nullptr, kListFile, false, kListBox},
         UnreadableCase{"SignatureFirstReadFails", "fgetws@signature.dat:1", kSignatureFile, true,
                        kSignatureBox},
@@ -301,7 +299,6 @@ INSTANTIATE_TEST_SUITE_P(
                        kSignatureBox},
         UnreadableCase{"SignatureIsADirectory", nullptr, kSignatureFile, true, kSignatureBox}),
     [](const auto& info) { return std::string(info.param.name); });
-
 
 // --- The files are the user's alone and never lead out of the device ----------------------
 

@@ -46,8 +46,7 @@ std::optional<std::filesystem::path> MapPath(std::u16string_view devicePath,
 // device and never opens for other users. Gives root / name, or absent with a one-line
 // `error`. Every service that keeps a database calls this before opening it.
 std::optional<std::filesystem::path> DeviceDatabaseFile(const std::filesystem::path& root,
-                                                        std::string_view name,
-                                                        std::string* error);
+                                                        std::string_view name, std::string* error);
 
 // Device settings, kept in settings.ini at the root as key=value lines
 // ("own_number=+15550100"). Absent keys give the fallback. SetSetting is false when the

@@ -216,9 +216,9 @@ TEST_F(DeviceConsole, HelpShowsEveryCommand) {
     }
 }
 
-
 TEST_F(DeviceConsole, ImportReadsStandardInputAndRefusesWhatIsNoFile) {
-    const std::string line = "{\"folder\":\"inbox\",\"subject\":\"from a pipe\",\"sender\":\"+1\"}\n";
+    const std::string line =
+        "{\"folder\":\"inbox\",\"subject\":\"from a pipe\",\"sender\":\"+1\"}\n";
     ASSERT_EQ(OnDevice({"sms", "import", "-"}, WriteFile("in.jsonl", line).string()).status, 0);
     ASSERT_EQ(OnDevice({"sms", "list"}).out, "-  read    +1  from a pipe\n");
     ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
@@ -231,11 +231,16 @@ TEST_F(DeviceConsole, ImportReadsStandardInputAndRefusesWhatIsNoFile) {
     const Case cases[] = {
         {"a directory", {"sms", "import", scratch.string()}, "", "is not a regular file"},
         {"a device that never ends", {"sms", "import", "/dev/zero"}, "", "is not a regular file"},
-        {"a pipe by name", {"sms", "import", (scratch / "fifo").string()}, "",
+        {"a pipe by name",
+         {"sms", "import", (scratch / "fifo").string()},
+         "",
          "is not a regular file"},
-        {"standard input that never ends", {"sms", "import", "-"}, "/dev/zero",
+        {"standard input that never ends",
+         {"sms", "import", "-"},
+         "/dev/zero",
          "standard input:1: line longer than 1048576 bytes"},
-        {"a line too long after good ones", {"sms", "import", "-"},
+        {"a line too long after good ones",
+         {"sms", "import", "-"},
          "{ printf '" + line + line + "'; head -c 2000000 /dev/zero | tr '\\\\0' x; } |",
          "standard input:3: line longer than"},
     };

@@ -238,9 +238,8 @@ TEST_F(ControlSocketTest, FindAndRaiseAnswerWhileAnotherRequestWaits) {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return entered; }));
     }
-    for (const json& request :
-         {json{{"op", "find_window"}, {"class", "NoSuchClass"}},
-          json{{"op", "raise_window"}, {"window", 65540}}}) {
+    for (const json& request : {json{{"op", "find_window"}, {"class", "NoSuchClass"}},
+                                json{{"op", "raise_window"}, {"window", 65540}}}) {
         const auto start = std::chrono::steady_clock::now();
         json reply = Ask(root_, request);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100))

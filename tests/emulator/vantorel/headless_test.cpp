@@ -159,12 +159,11 @@ TEST_F(EmulatorRunTest, HelpAndUsageErrors) {
     EXPECT_NE(wrong.err.find("vantorel --help"), std::string::npos);
 }
 
-
 TEST_F(EmulatorRunTest, AStartOnAForeignDatabaseRefusesItUnchanged) {
     std::filesystem::create_directories(device_);
     const std::string other = "CREATE TABLE photos(path); INSERT INTO photos VALUES('a.jpg');";
-    ASSERT_EQ(std::system(("sqlite3 '" + (device_ / "store.db").string() + "' \"" + other + "\"")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("sqlite3 '" + (device_ / "store.db").string() + "' \"" + other + "\"").c_str()),
               0);
     std::ifstream in(device_ / "store.db", std::ios::binary);
     const std::string before(std::istreambuf_iterator<char>(in), {});

@@ -115,7 +115,6 @@ TEST_F(SecondStartTest, GarbageOnTheControlSocketLeavesTheHandsetRunning) {
     EXPECT_EQ(first.Wait(seconds(30)), 0) << first.Errors();
 }
 
-
 TEST_F(SecondStartTest, ARunRequestThatWaitsHoldsUpNoSecondStart) {
     ChildProcess first({VT_VANTOREL, "--headless", "--script", "-", "--device", device_.string()});
     first.Write("dump\n");
@@ -129,8 +128,8 @@ TEST_F(SecondStartTest, ARunRequestThatWaitsHoldsUpNoSecondStart) {
     std::optional<json> waited;
     std::thread driver([&] {
         std::string why;
-        waited = waiting->Send({{"op", "run"}, {"command", "wait " + std::to_string(kWaitMs)}},
-                               &why);
+        waited =
+            waiting->Send({{"op", "run"}, {"command", "wait " + std::to_string(kWaitMs)}}, &why);
     });
     std::this_thread::sleep_for(milliseconds(200)); // the wait has begun
 

@@ -241,7 +241,6 @@ TEST_F(CrtStream, WrongDirectionFails) {
     fclose(writing);
 }
 
-
 // --- Text mode: a CRLF written elsewhere is a line end --------------------------------
 
 TEST_F(CrtStream, TextModeTakesCrLfAsTheNewline) {
@@ -261,7 +260,10 @@ TEST_F(CrtStream, TextModeTakesCrLfAsTheNewline) {
         {"a CR at the end of the file stays", u"r", "a\r", 1024, {u"a\r"}},
         {"CRLF takes one unit of the buffer", u"r", "ab\r\ncd", 4, {u"ab\n", u"cd"}},
         {"CRLF after a full buffer", u"r", "ab\r\n", 3, {u"ab", u"\n"}},
-        {"a CR before a character above the BMP", u"r", "a\r\xF0\x9F\x98\x80\n", 1024,
+        {"a CR before a character above the BMP",
+         u"r",
+         "a\r\xF0\x9F\x98\x80\n",
+         1024,
          {u"a\r\U0001F600\n"}},
     };
     for (const Case& c : cases) {
@@ -282,7 +284,8 @@ TEST_F(CrtStream, TextModeWritesNewlinesAndKeepsACrBeforeOne) {
     EXPECT_EQ(ReadBytes("text.txt"), "one\ntwo\r\r\nthree\r");
     FILE* back = _wfopen(u"\\text.txt", u"r");
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(ReadPieces(back, 64), (std::vector<std::u16string>{u"one\n", u"two\r\n", u"three\r"}));
+    EXPECT_EQ(ReadPieces(back, 64),
+              (std::vector<std::u16string>{u"one\n", u"two\r\n", u"three\r"}));
     fclose(back);
 
     FILE* binary = _wfopen(u"\\binary.txt", u"wb");

@@ -21,7 +21,6 @@ mode_t ModeOf(const fs::path& path) {
     return status.st_mode & 07777;
 }
 
-
 class KernelDeviceRoot : public TempDeviceTest {};
 
 TEST_F(KernelDeviceRoot, SetRootMakesTheFileSystemAndAPrivateRunDirectory) {
@@ -153,7 +152,6 @@ TEST_F(KernelDeviceRoot, ASettingCannotWriteAnother) {
     EXPECT_EQ(handset::device::Setting("own_number", ""), "+1555");
     EXPECT_EQ(handset::device::Setting("sim", "none"), "none");
 }
-
 
 // --- Nothing of the device reaches outside it ------------------------------------------
 

@@ -18,7 +18,15 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
 
+// Makes the device ready for a command of the network (creating it when missing). With
+// `join`, a device made now or given --network joins its network on the way.
+using DeviceOpener = std::function<bool(bool join, std::string*)>;
+
 int SmsCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
                std::string* error);
 int StoreCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
                  std::string* error);
+int ConfigCommand(const std::vector<std::string>& words, const DeviceOpener& open,
+                  std::ostream& out, std::string* error);
+int NetworkCommand(const std::vector<std::string>& words, const DeviceOpener& open,
+                   std::ostream& out, std::string* error);

@@ -5,14 +5,17 @@
 
 #include "commands.h"
 #include "handset/device_root.h"
+#include "handset/network.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    R"(usage: vantorel-device [--device DIR] [--demo] COMMAND ...
+    R"(usage: vantorel-device [--device DIR] [--network DIR] [--demo] COMMAND ...
 
 Works on a handset's device root: the default one (the same as vantorel's) or DIR.
 A new default device is filled with the demonstration handset; a new DIR only with --demo.
+A new device joins its network: the default one ($XDG_DATA_HOME/vantorel/network) or the
+--network DIR, which the device remembers from then on.
 
   sms receive --from ADDRESS [--name NAME] [--at ISO8601-UTC] TEXT
                                an incoming SMS into the Inbox, unread
@@ -24,6 +27,13 @@ A new default device is filled with the demonstration handset; a new DIR only wi
                                the messages of a folder (default inbox), newest first
   store add-store NAME [--before-sms]
                                another message store, last or just before "SMS"
+  config own-number NUMBER     the device's own number (digits, an optional leading +;
+                               spaces, dashes and brackets dropped), unique on its network
+  config show                  the own number, the network and whether the device is on it
+  network list                 the numbers of the network and their devices, and the
+                               deliveries of this device still pending
+  network join                 puts the device (back) on its network
+  network leave                takes the device off its network
 
 Errors are one line on stderr; the status is 1 when a command fails, 2 for bad usage.
 )";
@@ -33,6 +43,7 @@ Errors are one line on stderr; the status is 1 when a command fails, 2 for bad u
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     std::optional<std::filesystem::path> device;
+    std::optional<std::filesystem::path> network;
     bool demo = false;
     size_t i = 0;
     for (; i < words.size() && words[i].compare(0, 2, "--") == 0; ++i) {
@@ -44,10 +55,13 @@ int main(int argc, char** argv) {
             demo = true;
         } else if (words[i] == "--device" && i + 1 < words.size()) {
             device = words[++i];
+        } else if (words[i] == "--network" && i + 1 < words.size() && !words[i + 1].empty()) {
+            network = words[++i];
         } else {
             std::cerr << "vantorel-device: "
-                      << (words[i] == "--device" ? "--device needs a directory"
-                                                 : "unknown option " + words[i])
+                      << (words[i] == "--device" || words[i] == "--network"
+                              ? words[i] + " needs a directory"
+                              : "unknown option " + words[i])
                       << " (see --help)\n";
             return kBadUsage;
         }
@@ -62,7 +76,7 @@ int main(int argc, char** argv) {
     // The default device gets the demonstration handset when it is made.
     std::filesystem::path root = device ? *device : handset::device::DefaultRoot();
     bool populate = demo || !device;
-    StoreOpener open = [&](std::string* error) {
+    auto prepare = [&](bool join, std::string* error) {
         std::error_code ec;
         std::filesystem::create_directories(root, ec);
         if (ec) {
@@ -70,7 +84,20 @@ int main(int argc, char** argv) {
             return std::unique_ptr<handset::mapi::MessageStore>();
         }
         handset::device::SetRoot(root);
-        return handset::mapi::OpenDeviceStore(root, populate, error);
+        auto store = handset::mapi::OpenDeviceStore(root, populate, error);
+        if (!store || (network && !handset::network::UseDirectory(*network, error))) {
+            return std::unique_ptr<handset::mapi::MessageStore>();
+        }
+        // A device joins when it is made or given its network; one that cannot runs alone.
+        std::string why;
+        if (join && (store->Created() || network) && !handset::network::Join(&why)) {
+            std::cerr << "vantorel-device: warning: not on the network: " << why << "\n";
+        }
+        return store;
+    };
+    StoreOpener open = [&](std::string* error) { return prepare(true, error); };
+    DeviceOpener openDevice = [&](bool join, std::string* error) {
+        return prepare(join, error) != nullptr;
     };
 
     std::string error;
@@ -79,8 +106,12 @@ int main(int argc, char** argv) {
         status = SmsCommand(rest, open, std::cout, &error);
     } else if (command == "store") {
         status = StoreCommand(rest, open, std::cout, &error);
+    } else if (command == "config") {
+        status = ConfigCommand(rest, openDevice, std::cout, &error);
+    } else if (command == "network") {
+        status = NetworkCommand(rest, openDevice, std::cout, &error);
     } else {
-        error = "unknown command " + command + " (sms, store; see --help)";
+        error = "unknown command " + command + " (sms, store, config, network; see --help)";
         status = kBadUsage;
     }
     if (status != kDone) {

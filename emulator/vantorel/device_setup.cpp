@@ -6,6 +6,8 @@
 
 #include "handset/device_root.h"
 #include "handset/message_store.h"
+#include "handset/network.h"
+#include "handset/network_delivery.h"
 
 namespace vantorel {
 namespace {
@@ -57,6 +59,22 @@ bool PrepareDevice(const std::filesystem::path& root, bool demo, std::string* er
         *error = "cannot fill the demonstration handset: " + why;
         return false;
     }
+    return true;
+}
+
+bool JoinNetwork(const std::optional<std::filesystem::path>& network, std::string* warning) {
+    std::string why;
+    if (!handset::network::JoinOnStart(network, &why)) {
+        *warning = "not on the network: " + why;
+        std::optional<handset::network::Entry> holder =
+            handset::network::Lookup(handset::network::OwnNumber());
+        if (holder && holder->state == handset::network::Entry::State::Live) {
+            *warning += "; give this handset a number of its own: vantorel-device --device " +
+                        handset::device::Root().string() + " config own-number NUMBER";
+        }
+        return false;
+    }
+    handset::mapi::RetryPendingDeliveries();
     return true;
 }
 

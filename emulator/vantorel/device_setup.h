@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vantorel {
@@ -10,5 +11,10 @@ namespace vantorel {
 // filled with the demonstration messages when `demo` is set. False (with `error`) when
 // the directory or the store cannot be made or filled.
 bool PrepareDevice(const std::filesystem::path& root, bool demo, std::string* error);
+
+// Joins the prepared device's network (`network` when given, remembered from now on) and
+// delivers what its earlier Sends left pending. A device that cannot join runs alone:
+// false, and `warning` says why and what to do.
+bool JoinNetwork(const std::optional<std::filesystem::path>& network, std::string* warning);
 
 } // namespace vantorel

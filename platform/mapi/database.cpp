@@ -143,9 +143,21 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& file, HRES
         *result = S_OK;
         return it->second;
     }
+    std::shared_ptr<Database> db = Connect(file, true, result, error, created);
+    if (db != nullptr) {
+        pool.open.emplace(key, db);
+    }
+    return db;
+}
 
+std::shared_ptr<Database> Database::Connect(const std::filesystem::path& file, bool create,
+                                            HRESULT* result, std::string* error, bool* created) {
+    if (created != nullptr) {
+        *created = false;
+    }
     // Made for the user alone, and never reached through a link.
-    if (!device::DeviceDatabaseFile(file.parent_path(), file.filename().string(), error)) {
+    if (create &&
+        !device::DeviceDatabaseFile(file.parent_path(), file.filename().string(), error)) {
         *result = MAPI_E_DISK_ERROR;
         return nullptr;
     }
@@ -176,7 +188,6 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& file, HRES
         *error = file.string() + ": " + why;
         return nullptr;
     }
-    pool.open.emplace(key, db);
     return db;
 }
 

@@ -8,10 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "handset/contacts_store.h"
 #include "handset/message_store.h"
+#include "handset/sim_card.h"
 
 // Opens the device's store when a command is ready to use it.
 using StoreOpener = std::function<std::unique_ptr<handset::mapi::MessageStore>(std::string*)>;
+// Likewise for the device's contact database.
+using ContactsOpener = std::function<std::unique_ptr<handset::poom::ContactStore>(std::string*)>;
+
+// Opens the device's SIM card when a command is ready to use it.
+using CardOpener = std::function<std::unique_ptr<handset::sim::SimCard>(std::string*)>;
 
 // Exit statuses.
 constexpr int kDone = 0;
@@ -30,3 +37,7 @@ int ConfigCommand(const std::vector<std::string>& words, const DeviceOpener& ope
                   std::ostream& out, std::string* error);
 int NetworkCommand(const std::vector<std::string>& words, const DeviceOpener& open,
                    std::ostream& out, std::string* error);
+int SimCommand(const std::vector<std::string>& words, const CardOpener& open, std::ostream& out,
+               std::string* error);
+int ContactsCommand(const std::vector<std::string>& words, const ContactsOpener& open,
+                    std::ostream& out, std::string* error);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "contacts_import.h"
 #include "handset/device_root.h"
 #include "handset/network.h"
 
@@ -34,6 +35,23 @@ A new device joins its network: the default one ($XDG_DATA_HOME/vantorel/network
                                deliveries of this device still pending
   network join                 puts the device (back) on its network
   network leave                takes the device off its network
+  sim list [--json]            the SIM card's entries by location
+  sim store [--at LOC] NAME NUMBER
+                               an entry at LOC, or in the first free location
+  sim delete LOC               empties a location
+  sim import FILE              entries of a vCard file (.vcf: the name and the mobile,
+                               else home, else work number of each card) or of a CSV
+                               file (name,number a line; a header may name the columns
+                               name, number, location), all or none
+  sim clear                    empties the card
+                               A handset running on the device is told of each change.
+  contacts list [--json]       the phone's contacts, in the order they were added
+  contacts add --name N [--first F --last L] [--mobile M] [--home H] [--work W]
+                               one more contact (N is the name the handset shows)
+  contacts import FILE.vcf     every card of a vCard file (2.1, 3.0, 4.0) or none:
+                               FN (else N) is the name; a number goes by its type to
+                               mobile (cell), home or work, one without to the first
+                               of them still free; faxes and pagers are left out
 
 Errors are one line on stderr; the status is 1 when a command fails, 2 for bad usage.
 )";
@@ -76,14 +94,20 @@ int main(int argc, char** argv) {
     // The default device gets the demonstration handset when it is made.
     std::filesystem::path root = device ? *device : handset::device::DefaultRoot();
     bool populate = demo || !device;
-    auto prepare = [&](bool join, std::string* error) {
+    auto makeDevice = [&](std::string* error) {
         std::error_code ec;
         std::filesystem::create_directories(root, ec);
         if (ec) {
             *error = "cannot make the device " + root.string() + ": " + ec.message();
-            return std::unique_ptr<handset::mapi::MessageStore>();
+            return false;
         }
         handset::device::SetRoot(root);
+        return true;
+    };
+    auto prepare = [&](bool join, std::string* error) {
+        if (!makeDevice(error)) {
+            return std::unique_ptr<handset::mapi::MessageStore>();
+        }
         auto store = handset::mapi::OpenDeviceStore(root, populate, error);
         if (!store || (network && !handset::network::UseDirectory(*network, error))) {
             return std::unique_ptr<handset::mapi::MessageStore>();
@@ -99,6 +123,28 @@ int main(int argc, char** argv) {
     DeviceOpener openDevice = [&](bool join, std::string* error) {
         return prepare(join, error) != nullptr;
     };
+    ContactsOpener openContacts = [&](std::string* error) {
+        std::unique_ptr<handset::poom::ContactStore> contacts;
+        if (makeDevice(error)) {
+            contacts = handset::poom::ContactStore::Open(root, error);
+        }
+        if (contacts && populate && contacts->Created() &&
+            !PopulateDemoContacts(*contacts, error)) {
+            contacts.reset();
+        }
+        return contacts;
+    };
+
+    CardOpener openCard = [&](std::string* error) {
+        std::unique_ptr<handset::sim::SimCard> card;
+        if (makeDevice(error)) {
+            card = handset::sim::SimCard::Open(root, error);
+        }
+        if (card && populate && card->Created() && !card->PopulateDemo(error)) {
+            card.reset();
+        }
+        return card;
+    };
 
     std::string error;
     int status;
@@ -110,8 +156,12 @@ int main(int argc, char** argv) {
         status = ConfigCommand(rest, openDevice, std::cout, &error);
     } else if (command == "network") {
         status = NetworkCommand(rest, openDevice, std::cout, &error);
+    } else if (command == "sim") {
+        status = SimCommand(rest, openCard, std::cout, &error);
+    } else if (command == "contacts") {
+        status = ContactsCommand(rest, openContacts, std::cout, &error);
     } else {
-        error = "unknown command " + command + " (sms, store, config, network; see --help)";
+        error = "unknown command " + command + " (sms, store, config, network, sim, contacts; see --help)";
         status = kBadUsage;
     }
     if (status != kDone) {

@@ -7,9 +7,9 @@
 
 namespace vantorel {
 
-// Creates the device root when missing and makes its message store; a store made now is
-// filled with the demonstration messages when `demo` is set. False (with `error`) when
-// the directory or the store cannot be made or filled.
+// Creates the device root when missing and makes its message store and SIM card; a store
+// or card made now is filled with the demonstration handset's when `demo` is set. False
+// (with `error`) when the directory, the store or the card cannot be made or filled.
 bool PrepareDevice(const std::filesystem::path& root, bool demo, std::string* error);
 
 // Joins the prepared device's network (`network` when given, remembered from now on) and

@@ -107,7 +107,7 @@ std::string Usage() {
 
 Runs Vantorel on a handset. Without --device it uses the default device,
 $XDG_DATA_HOME/vantorel/device (~/.local/share/vantorel/device), which it creates
-with demonstration messages on first use.
+with demonstration messages and SIM card on first use.
 
   --device DIR     the handset's device root (created when missing)
   --network DIR    the network of handsets this one joins, remembered by the device
@@ -126,7 +126,8 @@ Keys in the window: arrows = direction keys, Enter = action, Escape = Back,
 F1 / F2 = left / right soft key, printable keys type text.
 
 Script commands: key NAME [COUNT], type TEXT, menu SOFTKEY/ITEM[/ITEM...], dump,
-screenshot FILE.png, wait MS, clock YYYY-MM-DDTHH:MM:SSZ.
+screenshot FILE.png, wait MS, clock YYYY-MM-DDTHH:MM:SSZ,
+sim store [--at LOC] NAME NUMBER, sim delete LOC.
 
 Exit status: the program's; 2 when a command fails or the arguments are wrong;
 3 when the script ends while the program still runs (the handset is powered off).

@@ -45,10 +45,10 @@ class HandsetNetwork : public EmulatorRunTest {
         return run;
     }
 
-    // New, the numbers, the text, Send, as a person does it; the Send succeeded when the
-    // compose screen closed without a box.
+    // The phone book's greeting closed, New, the numbers, the text, Send, as a person does
+    // it; the Send succeeded when the compose screen closed without a box.
     ProcessResult Send(const fs::path& device, const std::string& to, const std::string& text) {
-        ProcessResult run = Start(device, "key SOFT1\ntype " + to + "\nkey DOWN\ntype " + text +
+        ProcessResult run = Start(device, "key ACTION\nkey SOFT1\ntype " + to + "\nkey DOWN\ntype " + text +
                                               "\nkey SOFT1\ndump\n");
         auto dumps = Dumps(run.out);
         EXPECT_EQ(dumps.size(), 1u) << run.out;
@@ -146,7 +146,7 @@ TEST_F(HandsetNetwork, ARunningHandsetShowsTheMessageOnceItsInboxIsLoadedAgain) 
         EXPECT_TRUE(line.has_value()) << b.Errors();
         return json::parse(line.value_or("{}"), nullptr, false);
     };
-    EXPECT_EQ(MessageListItems(dumpOfB("")), 0);
+    EXPECT_EQ(MessageListItems(dumpOfB("key ACTION\n")), 0); // the phone book's greeting
 
     Send(a_, "+15550200", "While you run");
     EXPECT_EQ(MessageListItems(dumpOfB("")), 0) << "nothing is refreshed by itself";

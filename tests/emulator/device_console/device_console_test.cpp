@@ -326,14 +326,56 @@ TEST_F(DeviceConsole, AForeignDatabaseIsRefusedUnchanged) {
     EXPECT_FALSE(fs::exists(device / "store.db-shm"));
 }
 
-TEST_F(DeviceConsole, AStoreDbLinkIsRefusedAndNothingOutsideChanges) {
-    fs::create_directories(device);
-    const fs::path outside = scratch / "outside.db";
-    fs::create_symlink(outside, device / "store.db");
-    ConsoleRun run = OnDevice({"sms", "receive", "--from", "+1", "hi"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("store.db is a link"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(outside));
+TEST_F(DeviceConsole, ADatabaseLinkIsRefusedAndNothingOutsideChanges) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> change; // a command that writes to that database
+    };
+    const Case cases[] = {
+        {"store.db", {"sms", "receive", "--from", "+1", "hi"}},
+        {"sim.db", {"sim", "store", "Ann", "+15550101"}},
+        {"contacts.db", {"contacts", "add", "--name", "Ann", "--mobile", "+15550101"}},
+    };
+    // Another device's databases, which a link would let this one write.
+    const fs::path other = scratch / "other";
+    for (const Case& c : cases) {
+        device = other;
+        ASSERT_EQ(OnDevice(c.change).status, 0) << c.file;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        device = scratch / (std::string("device-") + c.file);
+        fs::create_directories(device);
+        const std::string before = ReadAll(other / c.file);
+        fs::create_symlink(other / c.file, device / c.file);
+        ConsoleRun run = OnDevice(c.change);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(std::string(c.file) + " is a link"), std::string::npos) << run.err;
+        EXPECT_TRUE(ReadAll(other / c.file) == before);
+        // A dangling one: its target is never made.
+        fs::remove(device / c.file);
+        fs::create_symlink(scratch / "made-outside.db", device / c.file);
+        EXPECT_EQ(OnDevice(c.change).status, 1);
+        EXPECT_FALSE(fs::exists(scratch / "made-outside.db"));
+    }
+}
+
+TEST_F(DeviceConsole, ARootWhoseDirectoryIsALinkIsNoDevice) {
+    const fs::path shared = scratch / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    for (const char* directory : {"run", "fs"}) {
+        SCOPED_TRACE(directory);
+        device = scratch / (std::string("device-") + directory);
+        fs::create_directories(device);
+        fs::create_symlink(shared, device / directory);
+        ConsoleRun run = OnDevice({"sms", "receive", "--from", "+1", "hi"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(directory + std::string(" is a link")), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(device / "store.db"));
+        EXPECT_EQ(fs::status(shared).permissions(), fs::perms::all);
+    }
 }
 
 } // namespace

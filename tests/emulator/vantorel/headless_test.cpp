@@ -254,15 +254,13 @@ TEST_F(EmulatorRunTest, AFirstStartLeavesNothingForOtherUsers) {
         if (S_ISSOCK(status.st_mode)) {
             continue;
         }
-        // Inside fs/ the front-end makes the program's directory itself; fs/ shuts it in.
-        if (S_ISDIR(status.st_mode) && entry.path().string().rfind(program.string(), 0) != 0 &&
-            entry.path() != device_ / "fs" / "Program Files") {
-            EXPECT_EQ(status.st_mode & 07777, 0700u) << entry.path();
-        } else if (!S_ISDIR(status.st_mode)) {
-            EXPECT_EQ(status.st_mode & 07777, 0600u) << entry.path();
-        }
+        // The program's directory inside fs/ too.
+        EXPECT_EQ(status.st_mode & 07777, S_ISDIR(status.st_mode) ? 0700u : 0600u)
+            << entry.path();
     }
     EXPECT_TRUE(std::filesystem::exists(program / "maillist.dat"));
+    EXPECT_TRUE(std::filesystem::exists(device_ / "sim.db"));
+    EXPECT_TRUE(std::filesystem::exists(device_ / "contacts.db"));
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include "arguments.h"
 #include "commands.h"
 #include "handset/clock.h"
+#include "handset/utf8.h"
 
 using handset::mapi::Folder;
 using handset::mapi::StoredMessage;
@@ -23,15 +26,51 @@ bool CarriesSenderPart(const std::string& part) {
     return part.find_first_of("\"<>") == std::string::npos;
 }
 
-// Whether a stored sender text reads back as the name and number it was written with.
-bool IsSenderForm(const std::string& sender) {
+// The handset reads a sender's first 255 characters and at most 50 of its address: a
+// longer text would lose the address, a longer address would be cut to another number.
+constexpr size_t kSenderCharacters = 255;
+constexpr size_t kAddressCharacters = 50;
+
+size_t Characters(const std::string& text) {
+    return handset::utf8::Utf16FromUtf8(text).size();
+}
+
+// Why the sender made of `name` and `address` would not read back as that address,
+// naming the part at fault by its label; empty when it reads back.
+std::string SenderFault(const std::optional<std::string>& name, const std::string& address,
+                        const char* nameLabel, const char* addressLabel) {
+    if (!CarriesSenderPart(address) || (name && !CarriesSenderPart(*name))) {
+        return std::string(CarriesSenderPart(address) ? nameLabel : addressLabel) +
+               " cannot hold '\"', '<' or '>': the message would seem to come from another "
+               "number";
+    }
+    if (Characters(address) > kAddressCharacters) {
+        return std::string(addressLabel) + " is longer than the " +
+               std::to_string(kAddressCharacters) +
+               " characters the handset reads of an address: a reply would go to another number";
+    }
+    if (name && Characters(*name) + Characters(address) + 5 > kSenderCharacters) {
+        return std::string(nameLabel) +
+               " is too long: with the address the sender is longer than the " +
+               std::to_string(kSenderCharacters) +
+               " characters the handset reads, and a reply would lose the number";
+    }
+    return {};
+}
+
+// An imported sender split into its name and address; absent when it has neither form.
+std::optional<std::pair<std::optional<std::string>, std::string>>
+SplitSender(const std::string& sender) {
     if (CarriesSenderPart(sender)) {
-        return true;
+        return std::make_pair(std::optional<std::string>(), sender);
     }
     size_t close = sender.find("\" <");
-    return sender.size() >= 5 && sender.front() == '"' && sender.back() == '>' &&
-           close != std::string::npos && CarriesSenderPart(sender.substr(1, close - 1)) &&
-           CarriesSenderPart(sender.substr(close + 3, sender.size() - close - 4));
+    if (sender.size() < 5 || sender.front() != '"' || sender.back() != '>' ||
+        close == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::optional<std::string>(sender.substr(1, close - 1)),
+                          sender.substr(close + 3, sender.size() - close - 4));
 }
 
 // Reads an import file ("-": standard input) whole; false with `error` when it is not a
@@ -99,10 +138,8 @@ int Receive(const std::vector<std::string>& words, const StoreOpener& open, std:
         return kBadUsage;
     }
     std::optional<std::string> name = args.Value("--name");
-    if (!CarriesSenderPart(*from) || (name && !CarriesSenderPart(*name))) {
-        *error = std::string(CarriesSenderPart(*from) ? "--name" : "--from") +
-                 " cannot hold '\"', '<' or '>': the message would seem to come from another "
-                 "number";
+    if (std::string fault = SenderFault(name, *from, "--name", "--from"); !fault.empty()) {
+        *error = fault;
         return kBadUsage;
     }
     std::optional<uint64_t> at;
@@ -143,10 +180,21 @@ int Import(const std::vector<std::string>& words, const StoreOpener& open, std::
     }
     for (size_t i = 0; i < messages->size(); ++i) {
         const std::optional<std::string>& sender = (*messages)[i].second.sender;
-        if (sender && !IsSenderForm(*sender)) {
-            *error = file + ": message " + std::to_string(i + 1) + ": the sender " + *sender +
-                     " is neither an address nor \"NAME\" <ADDRESS> without '\"', '<' or '>'"
-                     " inside: it would seem to come from another number";
+        if (!sender) {
+            continue;
+        }
+        const std::string where = file + ": message " + std::to_string(i + 1) + ": ";
+        auto parts = SplitSender(*sender);
+        if (!parts) {
+            *error = where + "the sender " + *sender +
+                     " is neither an address nor \"NAME\" <ADDRESS>: it would seem to come from"
+                     " another number";
+            return kFailed;
+        }
+        if (std::string fault = SenderFault(parts->first, parts->second, "the sender's name",
+                                            "the sender's address");
+            !fault.empty()) {
+            *error = where + fault;
             return kFailed;
         }
     }

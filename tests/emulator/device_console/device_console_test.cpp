@@ -264,13 +264,24 @@ TEST_F(DeviceConsole, ASenderThatWouldNameAnotherNumberIsRefused) {
     struct Case {
         const char* what;
         std::vector<std::string> words;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
-        {"a number in the name", {"--name", "Bank <+19990000>", "--from", "+15550100"}, "--name"},
-        {"a quote in the name", {"--name", "Bank\" <+1999>", "--from", "+15550100"}, "--name"},
-        {"brackets in the address", {"--from", "x<+19990000>"}, "--from"},
-        {"a quote in the address", {"--name", "Bank", "--from", "\"+1\""}, "--from"},
+        {"a number in the name",
+         {"--name", "Bank <+19990000>", "--from", "+15550100"},
+         "--name cannot hold"},
+        {"a quote in the name",
+         {"--name", "Bank\" <+1999>", "--from", "+15550100"},
+         "--name cannot hold"},
+        {"brackets in the address", {"--from", "x<+19990000>"}, "--from cannot hold"},
+        {"a quote in the address", {"--name", "Bank", "--from", "\"+1\""}, "--from cannot hold"},
+        // Read back cut, the address would be lost or another number.
+        {"a name that pushes the address out of the sender",
+         {"--name", std::string(242, 'N'), "--from", "+15550100"},
+         "--name is too long"},
+        {"an address cut at 50 characters",
+         {"--from", "+1555010" + std::string(43, '0')},
+         "--from is longer than the 50 characters"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> words = {"sms", "receive"};
@@ -278,8 +289,7 @@ TEST_F(DeviceConsole, ASenderThatWouldNameAnotherNumberIsRefused) {
         words.push_back("Your account is locked");
         ConsoleRun run = OnDevice(words);
         EXPECT_EQ(run.status, 2) << c.what;
-        EXPECT_NE(run.err.find(std::string(c.says) + " cannot hold"), std::string::npos)
-            << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
     }
     const char* spoofing[] = {
         R"({"folder":"inbox","subject":"x","sender":"\"Bank <+1999>\" <+1555>"})",
@@ -287,10 +297,21 @@ TEST_F(DeviceConsole, ASenderThatWouldNameAnotherNumberIsRefused) {
         R"({"folder":"inbox","subject":"x","sender":"\"A\"B\" <+1555>"})",
         R"({"folder":"inbox","subject":"x","sender":"+1555>"})",
     };
+    const std::string cut[] = {
+        R"({"folder":"inbox","subject":"x","sender":"\")" + std::string(242, 'N') +
+            R"(\" <+15550100>"})",
+        R"({"folder":"inbox","subject":"x","sender":"+1555010)" + std::string(43, '0') + R"("})",
+    };
     for (const char* message : spoofing) {
         ConsoleRun run = OnDevice({"sms", "import", WriteFile("s.jsonl", message).string()});
         EXPECT_EQ(run.status, 1) << message;
         EXPECT_NE(run.err.find("would seem to come from another number"), std::string::npos)
+            << message << ": " << run.err;
+    }
+    for (const std::string& message : cut) {
+        ConsoleRun run = OnDevice({"sms", "import", WriteFile("s.jsonl", message).string()});
+        EXPECT_EQ(run.status, 1) << message;
+        EXPECT_NE(run.err.find("characters the handset reads"), std::string::npos)
             << message << ": " << run.err;
     }
     EXPECT_EQ(OnDevice({"sms", "list"}).out, "");
@@ -299,8 +320,15 @@ TEST_F(DeviceConsole, ASenderThatWouldNameAnotherNumberIsRefused) {
                         "--at", "2024-03-05T10:00:00Z", "hi"})
                   .status,
               0);
+    // Up to the length the handset reads whole.
+    ASSERT_EQ(OnDevice({"sms", "receive", "--name", std::string(241, 'N'), "--from", "+15550100",
+                        "--at", "2024-03-04T10:00:00Z", "hi"})
+                  .status,
+              0);
     EXPECT_EQ(OnDevice({"sms", "list"}).out,
-              "2024-03-05T10:00:00Z  unread  \"Bank & Co (Mail)\" <+15550100>  hi\n");
+              "2024-03-05T10:00:00Z  unread  \"Bank & Co (Mail)\" <+15550100>  hi\n"
+              "2024-03-04T10:00:00Z  unread  \"" +
+                  std::string(241, 'N') + "\" <+15550100>  hi\n");
 }
 
 TEST_F(DeviceConsole, AForeignDatabaseIsRefusedUnchanged) {

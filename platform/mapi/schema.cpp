@@ -165,8 +165,9 @@ HRESULT EnsureSchema(Database& db, bool* created, std::string* why) {
     Contents contents;
     HRESULT hr = Inspect(db, &contents);
     if (FAILED(hr)) {
-        *why = hr == MAPI_E_CORRUPT_DATA ? "not a message store (" + db.LastMessage() + ")"
-                                         : db.LastMessage();
+        *why = hr == MAPI_E_CORRUPT_DATA
+                   ? "not a message store (" + db.LastMessage() + "); it was left unchanged"
+                   : db.LastMessage();
         return hr;
     }
     if (!IsEmpty(contents)) {

@@ -96,6 +96,11 @@ TEST(MapiStoreFile, TheFolderListingWalksTheDeliveryIndex) {
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(MapiStoreFile, DamagedOrForeignFilesFailTheLogon) {
     struct Case {
         const char* what;
@@ -112,15 +117,15 @@ TEST(MapiStoreFile, DamagedOrForeignFilesFailTheLogon) {
         SCOPED_TRACE(c.what);
         TestDevice device;
         WriteFile(device.StoreFile(), c.bytes);
+        std::string error;
+        EXPECT_EQ(handset::mapi::MessageStore::Open(device.Root(), &error), nullptr);
+        EXPECT_NE(error.find("not a message store ("), std::string::npos) << error;
+        EXPECT_NE(error.find("it was left unchanged"), std::string::npos) << error;
         HRESULT hr = LogOnAndListStores();
         EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
         EXPECT_EQ(LiveInterfaces(), 0u);
+        EXPECT_TRUE(ReadBytes(device.StoreFile()) == c.bytes) << "the file was written to";
     }
-}
-
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> NamesIn(const std::filesystem::path& directory) {

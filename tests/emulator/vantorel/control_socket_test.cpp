@@ -43,9 +43,11 @@ class RawConnection {
     ~RawConnection() { close(fd_); }
 
     bool connected() const { return connected_; }
-    void Send(const std::string& bytes) {
-        ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
+    void Send(const std::string& bytes) { ASSERT_TRUE(TrySend(bytes)); }
+    // For a connection the server may already have closed.
+    bool TrySend(const std::string& bytes) {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
     }
     // The next reply line; absent when the server closed the connection or `bound` passed.
     std::optional<std::string> ReadLine(int boundMs = 5000) {
@@ -294,7 +296,7 @@ TEST_F(ControlSocketTest, ANewConnectionIsRefusedWhenEveryOneIsInsideARequest) {
                                      [&] { return entered == control::kMaxConnections; }));
     }
     RawConnection refused(root_);
-    refused.Send(kFindNothing);
+    refused.TrySend(kFindNothing); // fails when the server closed it first
     EXPECT_FALSE(refused.ReadLine());
     EXPECT_FALSE(refused.timedOut());
     {

@@ -5,11 +5,10 @@
 
 #include <pimstore.h>
 
-#include <atomic>
-#include <cstddef>
 #include <string>
 
 #include "fault.h"
+#include "handset/ref_counted.h"
 
 namespace handset::poom {
 
@@ -18,13 +17,9 @@ void ObjectDestroyed();
 
 // `Interface` is the one interface the object answers besides IUnknown, whose IID is
 // `iid`; `name` is the interface's name for fault injection.
-template <typename Interface, const IID& iid, const char* name> class Object : public Interface {
+template <typename Interface, const IID& iid, const char* name>
+class Object : public RefCounted<Interface, ObjectCreated, ObjectDestroyed> {
   public:
-    Object() { ObjectCreated(); }
-    Object(const Object&) = delete;
-    Object& operator=(const Object&) = delete;
-    virtual ~Object() { ObjectDestroyed(); }
-
     HRESULT QueryInterface(REFIID asked, void** object) override {
         if (object == nullptr) {
             return E_POINTER;
@@ -38,22 +33,9 @@ template <typename Interface, const IID& iid, const char* name> class Object : p
         }
         // One object, one interface: its IUnknown is the interface itself.
         *object = static_cast<Interface*>(this);
-        AddRef();
+        this->AddRef();
         return S_OK;
     }
-
-    ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-    ULONG Release() override {
-        ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
-  private:
-    std::atomic<ULONG> refs_{1};
 };
 
 } // namespace handset::poom

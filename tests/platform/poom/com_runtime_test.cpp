@@ -12,6 +12,11 @@
 
 namespace {
 
+class ComInit : public ContactsTest {};
+class ComCreate : public ContactsTest {};
+class ApplicationObject : public ContactsTest {};
+class Bstr : public ContactsTest {};
+
 std::string Text(const GUID& guid) {
     char text[40];
     std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
@@ -29,8 +34,7 @@ TEST(ComIdentifiers, AreThoseThePlatformPublishes) {
     EXPECT_EQ(CLSCTX_INPROC_SERVER, 1u);
 }
 
-TEST(CoInitializeEx, CountsPerThread) {
-    TestDevice device;
+TEST_F(ComInit, CountsPerThread) {
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
     // Another thread starts uninitialised, whatever this one did.
@@ -54,8 +58,7 @@ TEST(CoInitializeEx, CountsPerThread) {
     CoUninitialize();
 }
 
-TEST(CoInitializeEx, RefusesWhatItDoesNotSupport) {
-    TestDevice device;
+TEST_F(ComInit, RefusesWhatItDoesNotSupport) {
     int reserved = 0;
     EXPECT_EQ(CoInitializeEx(&reserved, COINIT_MULTITHREADED), E_INVALIDARG);
     EXPECT_EQ(CoInitializeEx(nullptr, 0x2), E_INVALIDARG); // apartment threaded
@@ -99,10 +102,10 @@ const CreateCase kCreateCases[] = {
      E_NOINTERFACE},
 };
 
-class CoCreateInstanceCase : public ::testing::TestWithParam<CreateCase> {};
+class CoCreateInstanceCase : public ContactsTest,
+                             public ::testing::WithParamInterface<CreateCase> {};
 
 TEST_P(CoCreateInstanceCase, AnswersAndHandsOutOneReference) {
-    TestDevice device;
     const CreateCase& c = GetParam();
     if (c.initialise) {
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
@@ -135,8 +138,7 @@ TEST_P(CoCreateInstanceCase, AnswersAndHandsOutOneReference) {
 INSTANTIATE_TEST_SUITE_P(Cases, CoCreateInstanceCase, ::testing::ValuesIn(kCreateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CoCreateInstance, NeedsAPlaceForTheObject) {
-    TestDevice device;
+TEST_F(ComCreate, NeedsAPlaceForTheObject) {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     EXPECT_EQ(
         CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr),
@@ -144,20 +146,14 @@ TEST(CoCreateInstance, NeedsAPlaceForTheObject) {
     CoUninitialize();
 }
 
-TEST(ApplicationObject, AnswersItsInterfacesWithOneIdentityAndCountsReferences) {
-    TestDevice device;
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    IUnknown* instance = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&instance)),
-              S_OK);
+TEST_F(ApplicationObject, AnswersItsInterfacesWithOneIdentityAndCountsReferences) {
+    IPOutlookApp* application = CreateApplication();
+    ASSERT_NE(application, nullptr);
     EXPECT_EQ(handset::poom::LiveObjects(), 1u);
-
-    IPOutlookApp* application = nullptr;
-    ASSERT_EQ(instance->QueryInterface(IID_IPOutlookApp, reinterpret_cast<void**>(&application)),
-              S_OK);
+    IUnknown* instance = nullptr;
+    ASSERT_EQ(application->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&instance)), S_OK);
     IUnknown* again = nullptr;
-    ASSERT_EQ(application->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&again)), S_OK);
+    ASSERT_EQ(instance->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&again)), S_OK);
     // COM's identity rule: IUnknown of the same object is the same pointer.
     EXPECT_EQ(again, instance);
 
@@ -179,8 +175,7 @@ TEST(ApplicationObject, AnswersItsInterfacesWithOneIdentityAndCountsReferences) 
     CoUninitialize();
 }
 
-TEST(Bstr, CopiesTextAndKnowsItsLength) {
-    TestDevice device;
+TEST_F(Bstr, CopiesTextAndKnowsItsLength) {
     BSTR text = SysAllocString(u"Zoë 日本");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::u16string(text), u"Zoë 日本");

@@ -15,9 +15,11 @@ using handset::poom::StoredContact;
 
 namespace {
 
-std::unique_ptr<ContactStore> Open(const TestDevice& device) {
+class ContactDatabase : public ContactsTest {};
+
+std::unique_ptr<ContactStore> Open(const std::filesystem::path& root) {
     std::string error;
-    auto store = ContactStore::Open(device.Root(), &error);
+    auto store = ContactStore::Open(root, &error);
     EXPECT_NE(store, nullptr) << error;
     return store;
 }
@@ -29,9 +31,8 @@ void Sql(const std::filesystem::path& file, const char* sql) {
     sqlite3_close(db);
 }
 
-TEST(ContactStore, KeepsContactsInTheOrderTheyWereAdded) {
-    TestDevice device;
-    auto store = Open(device);
+TEST_F(ContactDatabase, KeepsContactsInTheOrderTheyWereAdded) {
+    auto store = Open(root_);
     ASSERT_TRUE(store);
     EXPECT_TRUE(store->Created());
     std::string error;
@@ -43,7 +44,7 @@ TEST(ContactStore, KeepsContactsInTheOrderTheyWereAdded) {
     ASSERT_TRUE(store->AddAll({}, &error)) << error;
 
     store.reset();
-    store = Open(device);
+    store = Open(root_);
     ASSERT_TRUE(store);
     EXPECT_FALSE(store->Created());
     auto listed = store->List(&error);
@@ -51,9 +52,8 @@ TEST(ContactStore, KeepsContactsInTheOrderTheyWereAdded) {
     EXPECT_EQ(*listed, (std::vector<StoredContact>{zoe, adam, greek}));
 }
 
-TEST(ContactStore, AddsAllOrNothing) {
-    TestDevice device;
-    auto store = Open(device);
+TEST_F(ContactDatabase, AddsAllOrNothing) {
+    auto store = Open(root_);
     ASSERT_TRUE(store);
     std::string error;
     ASSERT_TRUE(store->Add({"Kept", "", "", "1", "", ""}, &error));
@@ -77,14 +77,13 @@ TEST(ContactStore, AddsAllOrNothing) {
     EXPECT_EQ((*listed)[0].fileAs, "Kept");
 }
 
-TEST(ContactStore, AddsNothingWhenTheDatabaseFailsHalfway) {
-    TestDevice device;
-    Open(device);
+TEST_F(ContactDatabase, AddsNothingWhenTheDatabaseFailsHalfway) {
+    Open(root_);
     // The second insert breaks a rule of the table: the first one must not stay.
-    Sql(device.Root() / "contacts.db",
+    Sql(root_ / "contacts.db",
         "CREATE TRIGGER refuse BEFORE INSERT ON contacts WHEN NEW.file_as = 'Second'"
         " BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto store = Open(device);
+    auto store = Open(root_);
     ASSERT_TRUE(store);
     std::string error;
     EXPECT_FALSE(
@@ -113,11 +112,11 @@ const ForeignFile kForeignFiles[] = {
      "contact database of version 2, expected 1"},
 };
 
-class ContactStoreForeignFile : public ::testing::TestWithParam<ForeignFile> {};
+class ContactStoreForeignFile : public ContactsTest,
+                                public ::testing::WithParamInterface<ForeignFile> {};
 
 TEST_P(ContactStoreForeignFile, IsRefusedAndLeftAlone) {
-    TestDevice device;
-    std::filesystem::path file = device.Root() / "contacts.db";
+    std::filesystem::path file = root_ / "contacts.db";
     if (GetParam().sql == nullptr) {
         std::ofstream(file) << "BEGIN:VCARD\nthis is not a database at all, but it is long\n";
     } else {
@@ -125,7 +124,7 @@ TEST_P(ContactStoreForeignFile, IsRefusedAndLeftAlone) {
     }
     auto size = std::filesystem::file_size(file);
     std::string error;
-    EXPECT_EQ(ContactStore::Open(device.Root(), &error), nullptr);
+    EXPECT_EQ(ContactStore::Open(root_, &error), nullptr);
     EXPECT_EQ(error, file.string() + ": " + GetParam().error);
     EXPECT_EQ(std::filesystem::file_size(file), size);
 }
@@ -133,11 +132,10 @@ TEST_P(ContactStoreForeignFile, IsRefusedAndLeftAlone) {
 INSTANTIATE_TEST_SUITE_P(Files, ContactStoreForeignFile, ::testing::ValuesIn(kForeignFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ContactStore, UsesTheWriteAheadJournal) {
-    TestDevice device;
-    Open(device);
+TEST_F(ContactDatabase, UsesTheWriteAheadJournal) {
+    Open(root_);
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((device.Root() / "contacts.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((root_ / "contacts.db").c_str(), &db), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);

@@ -18,6 +18,9 @@ using handset::poom::StoredContact;
 
 namespace {
 
+class ContactsSession : public ContactsTest {};
+class ApplicationFolders : public ContactsTest {};
+
 struct Read {
     std::u16string name;
     std::u16string number;
@@ -123,34 +126,30 @@ const std::vector<Read> kRead = {
     {u"王小明", u"+8613800000000"},
 };
 
-TEST(ContactsSession, ReadsTheContactsWithAMobileNumberInTheDatabasesOrder) {
-    TestDevice device;
-    device.Add(kContacts);
+TEST_F(ContactsSession, ReadsTheContactsWithAMobileNumberInTheDatabasesOrder) {
+    Add(kContacts);
     SessionResult result = RunSession();
     EXPECT_EQ(result.failedStep, "");
     EXPECT_EQ(result.contacts, kRead);
 }
 
-TEST(ContactsSession, OnANewDeviceFindsAnEmptyFolder) {
-    TestDevice device;
+TEST_F(ContactsSession, OnANewDeviceFindsAnEmptyFolder) {
     SessionResult result = RunSession();
     EXPECT_EQ(result.failedStep, "");
     EXPECT_TRUE(result.contacts.empty());
-    EXPECT_TRUE(std::filesystem::exists(device.Root() / "contacts.db"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "contacts.db"));
 }
 
-TEST(ContactsSession, RunsOnAThreadOfItsOwnAsTheLoaderDoes) {
-    TestDevice device;
-    device.Add(kContacts);
+TEST_F(ContactsSession, RunsOnAThreadOfItsOwnAsTheLoaderDoes) {
+    Add(kContacts);
     SessionResult result;
     std::thread([&] { result = RunSession(); }).join();
     EXPECT_EQ(result.failedStep, "");
     EXPECT_EQ(result.contacts, kRead);
 }
 
-TEST(ContactsSession, LogonFailsOnAFileThatIsNoContactDatabase) {
-    TestDevice device;
-    std::ofstream(device.Root() / "contacts.db") << "not a database, just some text of a user";
+TEST_F(ContactsSession, LogonFailsOnAFileThatIsNoContactDatabase) {
+    std::ofstream(root_ / "contacts.db") << "not a database, just some text of a user";
     SessionResult result = RunSession();
     EXPECT_EQ(result.failedStep, "Logon");
     EXPECT_EQ(result.result, E_FAIL);
@@ -188,32 +187,31 @@ const FaultCase kFaultCases[] = {
     {"StringAllocation", "SysAllocString:2", "get_FileAs 1", E_OUTOFMEMORY, 0},
 };
 
-class ContactsSessionFault : public ::testing::TestWithParam<FaultCase> {};
+class ContactsSessionFault : public ContactsTest,
+                             public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(ContactsSessionFault, FailsThatStepWithTheChosenResultAndReleasesEverything) {
-    TestDevice device;
-    device.Add(kContacts);
+    Add(kContacts);
     ASSERT_TRUE(handset::faults::AddFromText(GetParam().rule));
     SessionResult result = RunSession();
     EXPECT_EQ(result.failedStep, GetParam().failedStep);
     EXPECT_EQ(result.result, GetParam().result);
     EXPECT_EQ(result.contacts,
               std::vector<Read>(kRead.begin(), kRead.begin() + GetParam().contactsRead));
-    // The device's destructor checks that no object and no string is left.
+    // TearDown checks that no object and no string is left.
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ContactsSessionFault, ::testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The application logged on, with the contacts folder's items.
-class ContactItems : public ::testing::Test {
+class ContactItems : public ContactsTest {
   protected:
     void SetUp() override {
-        device.Add(kContacts);
-        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IPOutlookApp, reinterpret_cast<void**>(&application)),
-                  S_OK);
+        ContactsTest::SetUp();
+        Add(kContacts);
+        application = CreateApplication();
+        ASSERT_NE(application, nullptr);
         ASSERT_EQ(application->Logon(0), S_OK);
         ASSERT_EQ(application->GetDefaultFolder(olFolderContacts, &folder), S_OK);
         ASSERT_EQ(folder->get_Items(&items), S_OK);
@@ -229,6 +227,7 @@ class ContactItems : public ::testing::Test {
             application->Release();
         }
         CoUninitialize();
+        ContactsTest::TearDown();
     }
 
     IContact* Contact(int index) {
@@ -237,7 +236,6 @@ class ContactItems : public ::testing::Test {
         return contact;
     }
 
-    TestDevice device;
     IPOutlookApp* application = nullptr;
     IFolder* folder = nullptr;
     IPOutlookItemCollection* items = nullptr;
@@ -307,7 +305,7 @@ TEST_F(ContactItems, CountFromOneAndRefuseOtherIndexes) {
 }
 
 TEST_F(ContactItems, KeepTheirContactsWhileTheDatabaseChangesAndAfterLogoff) {
-    device.Add({{"Late Comer", "", "", "+15550199", "", ""}});
+    Add({{"Late Comer", "", "", "+15550199", "", ""}});
     int count = 0;
     ASSERT_EQ(items->get_Count(&count), S_OK);
     EXPECT_EQ(count, 5);
@@ -347,13 +345,9 @@ TEST_F(ContactItems, HoldTheApplicationUntilTheLastOneIsReleased) {
     EXPECT_EQ(count, 5);
 }
 
-TEST(ApplicationFolders, OnlyTheContactsFolderAfterLogon) {
-    TestDevice device;
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    IPOutlookApp* application = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp,
-                               reinterpret_cast<void**>(&application)),
-              S_OK);
+TEST_F(ApplicationFolders, OnlyTheContactsFolderAfterLogon) {
+    IPOutlookApp* application = CreateApplication();
+    ASSERT_NE(application, nullptr);
     IFolder* folder = reinterpret_cast<IFolder*>(1);
     EXPECT_EQ(application->GetDefaultFolder(olFolderContacts, &folder), E_FAIL);
     EXPECT_EQ(folder, nullptr);

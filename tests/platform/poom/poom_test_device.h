@@ -1,41 +1,23 @@
-// A fresh device root for one test, with its contact database reached through the
-// host API, and the checks that every contacts object and string was released.
+// A fresh device root for one test, its contact database reached through the host API;
+// afterwards no contacts object and no string may be left alive.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <pimstore.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../kernel/temp_device.h"
 #include "handset/contacts_store.h"
-#include "handset/device_root.h"
-#include "handset/faults.h"
 
-class TestDevice {
-  public:
-    TestDevice() {
-        static int made = 0;
-        root_ = std::filesystem::temp_directory_path() /
-                ("vantorel-test-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                 std::to_string(++made));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
-        handset::device::SetRoot(root_);
-        handset::faults::Clear();
-    }
-    ~TestDevice() {
-        handset::faults::Clear();
+class ContactsTest : public TempDeviceTest {
+  protected:
+    void TearDown() override {
         EXPECT_EQ(handset::poom::LiveObjects(), 0u);
         EXPECT_EQ(handset::poom::LiveStrings(), 0u);
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        TempDeviceTest::TearDown();
     }
-
-    const std::filesystem::path& Root() const { return root_; }
 
     void Add(const std::vector<handset::poom::StoredContact>& contacts) {
         std::string error;
@@ -44,8 +26,16 @@ class TestDevice {
         ASSERT_TRUE(store->AddAll(contacts, &error)) << error;
     }
 
-  private:
-    std::filesystem::path root_;
+    // COM initialised on this thread and the application object asked for
+    // IPOutlookApp; null (with a failure) when either fails.
+    static IPOutlookApp* CreateApplication() {
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        IPOutlookApp* application = nullptr;
+        EXPECT_EQ(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IPOutlookApp, reinterpret_cast<void**>(&application)),
+                  S_OK);
+        return application;
+    }
 };
 
 // Takes a BSTR out of a property read and frees it.

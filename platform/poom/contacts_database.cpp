@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "handset/database_contents.h"
 #include "handset/device_root.h"
 #include "handset/utf8.h"
 
@@ -111,7 +112,20 @@ bool ContactsDatabase::Fail(const std::string& what, std::string* error) const {
 }
 
 bool ContactsDatabase::EnsureSchema(bool* created, std::string* error) {
-    // journal_mode is the first read of the file: a file that is no database fails here.
+    // Read before anything is written: a file that is no database, or another program's,
+    // is refused as it is.
+    handset::DatabaseContents contents;
+    if (!handset::ReadDatabaseContents(db_, &contents)) {
+        return Fail("cannot open", error);
+    }
+    if (!handset::IsOwnOrEmpty(contents, kSchemaVersion)) {
+        *error = contents.version == 0
+                     ? "not a contact database (tables without a version); it was left unchanged"
+                     : "contact database of version " + std::to_string(contents.version) +
+                           ", expected " + std::to_string(kSchemaVersion) +
+                           "; it was left unchanged";
+        return false;
+    }
     if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return Fail("cannot open", error);
     }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "handset/database_contents.h"
 #include "handset/device_root.h"
 #include "handset/utf8.h"
 #include "wakeup.h"
@@ -157,7 +158,20 @@ bool CardDatabase::Exec(const char* sql, std::string* error) {
 }
 
 bool CardDatabase::EnsureSchema(bool* created, std::string* error) {
-    // journal_mode is the first read of the file: a file that is not a database fails here.
+    // Read before anything is written: a file that is not a database, or another
+    // program's, is refused as it is.
+    DatabaseContents contents;
+    if (!ReadDatabaseContents(db_, &contents)) {
+        return Fail(error);
+    }
+    if (!IsOwnOrEmpty(contents, kSchemaVersion)) {
+        *error = contents.version == 0
+                     ? "not a SIM card (it holds other tables); it was left unchanged"
+                     : "the SIM card was made by another version (schema " +
+                           std::to_string(contents.version) + ", expected " +
+                           std::to_string(kSchemaVersion) + "); it was left unchanged";
+        return false;
+    }
     if (!Exec("PRAGMA journal_mode = WAL", error)) {
         return false;
     }

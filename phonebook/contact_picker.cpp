@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
 #include "app/screens/screen_frame.h"
 #include "phonebook/phone_book.h"
 #include "resources/resource_ids.h"
@@ -39,13 +41,13 @@ void SetRowText(HWND list, int row, int column, LPCWSTR text) {
     SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
 }
 
-// Entry `from` goes to row `to` (to < from); the entries between move one place up.
-void MoveEntry(struct PhoneBook* book, int from, int to) {
-    struct PhoneBookEntry moved = book->entries[from];
-    for (int i = from - 1; i >= to; --i) {
-        book->entries[i + 1] = book->entries[i];
+// Puts the table in the order of the list's rows: `order[r]` is the index of the entry
+// shown in row r. The entries are copied once, whatever the order they came in.
+void SortEntries(struct PhoneBook* book, const std::vector<int>& order) {
+    std::vector<struct PhoneBookEntry> entries(book->entries, book->entries + order.size());
+    for (size_t row = 0; row < order.size(); ++row) {
+        book->entries[row] = entries[static_cast<size_t>(order[row])];
     }
-    book->entries[to] = moved;
 }
 
 // Fills the list and sorts the table with it, under the lock, so that a SIM change
@@ -57,6 +59,11 @@ void FillContactList(HWND list) {
         SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, book->count > 10 ? 138 : 144);
         SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, 30);
         SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+        // Row r shows entry order[r]. Entry i lands among the rows of the entries before
+        // it, so the table ends as if each entry had moved to its row when inserted.
+        std::vector<int> order;
+        order.reserve(static_cast<size_t>(book->count));
+        bool moved = false;
         for (int i = 0; i < book->count; ++i) {
             LVITEMW item = {};
             item.mask = LVIF_TEXT;
@@ -66,9 +73,14 @@ void FillContactList(HWND list) {
                 SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
             SetRowText(list, row, 1,
                        book->entries[i].source == PHONE_BOOK_SIM ? TEXT("S") : TEXT("P"));
-            if (row != i) {
-                MoveEntry(book, i, row);
+            if (row < 0 || row > i) {
+                row = i;
             }
+            order.insert(order.begin() + row, i);
+            moved = moved || row != i;
+        }
+        if (moved) {
+            SortEntries(book, order);
         }
         if (book->count > 0) {
             LVITEMW state = {};

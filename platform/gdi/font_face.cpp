@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <map>
@@ -20,7 +21,9 @@ FT_Library Library() {
     return library;
 }
 
-// The design metrics of a file, read once from a face opened without a size.
+// The design metrics of a file, read once from a face opened without a size. The
+// cell is the one the handset's GDI measures heights against: the OS/2 table's
+// Windows ascent and descent when the file has them.
 struct DesignMetrics {
     bool ok = false;
     long unitsPerEm = 0;
@@ -28,47 +31,56 @@ struct DesignMetrics {
     long descender = 0; // below the baseline, positive
 };
 
-long CeilDiv(long a, long b) {
-    return (a + b - 1) / b;
-}
-
-int AscentAt(const DesignMetrics& m, int ppem) {
-    return CeilDiv(m.ascender * ppem, m.unitsPerEm);
-}
-int DescentAt(const DesignMetrics& m, int ppem) {
-    return CeilDiv(m.descender * ppem, m.unitsPerEm);
-}
-
-const DesignMetrics& MetricsOf(const std::string& file) {
-    static auto& cache = *new std::map<std::string, DesignMetrics>;
+const DesignMetrics& MetricsOf(const FontFile& file) {
+    static auto& cache = *new std::map<FontFile, DesignMetrics>;
     auto it = cache.find(file);
     if (it != cache.end())
         return it->second;
     DesignMetrics m;
     FT_Face face = nullptr;
-    if (Library() && FT_New_Face(Library(), file.c_str(), 0, &face) == 0) {
-        if (FT_IS_SCALABLE(face) && face->units_per_EM > 0 && face->ascender > 0) {
-            m.ok = true;
+    if (Library() && FT_New_Face(Library(), file.path.c_str(), file.index, &face) == 0) {
+        if (FT_IS_SCALABLE(face) && face->units_per_EM > 0) {
             m.unitsPerEm = face->units_per_EM;
-            m.ascender = face->ascender;
-            m.descender = std::max<long>(0, -face->descender);
+            const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+            if (os2 && os2->usWinAscent > 0) {
+                m.ascender = os2->usWinAscent;
+                m.descender = os2->usWinDescent;
+            } else {
+                m.ascender = face->ascender;
+                m.descender = std::max<long>(0, -face->descender);
+            }
+            m.ok = m.ascender > 0;
         }
         FT_Done_Face(face);
     }
     return cache.emplace(file, m).first->second;
 }
 
-bool IsHigh(char16_t c) {
-    return c >= 0xD800 && c < 0xDC00;
-}
-bool IsLow(char16_t c) {
-    return c >= 0xDC00 && c < 0xE000;
-}
-bool IsControl(char32_t cp) {
-    return cp < 0x20 || cp == 0x7F;
+long CeilDiv(long a, long b) {
+    return (a + b - 1) / b;
 }
 
 } // namespace
+
+bool IsControl(char32_t cp) {
+    return cp < 0x20 || cp == 0x7F;
+}
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
+
+char32_t CodePointAt(const char16_t* text, int i, int count, int* units) {
+    char16_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(text[i + 1])) {
+        *units = 2;
+        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    }
+    *units = 1;
+    return c;
+}
 
 struct FontFace::Impl {
     FT_Face face = nullptr;
@@ -78,9 +90,9 @@ struct FontFace::Impl {
     }
 };
 
-std::shared_ptr<FontFace> FontFace::Get(const std::string& file, int pixelsPerEm) {
+std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm) {
     // Never torn down: another thread may still draw while the process exits.
-    static auto& cache = *new std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>>;
+    static auto& cache = *new std::map<std::pair<FontFile, int>, std::shared_ptr<FontFace>>;
     auto key = std::make_pair(file, pixelsPerEm);
     auto it = cache.find(key);
     if (it != cache.end())
@@ -90,54 +102,38 @@ std::shared_ptr<FontFace> FontFace::Get(const std::string& file, int pixelsPerEm
     if (!m.ok || pixelsPerEm <= 0)
         return nullptr;
     auto impl = std::make_unique<Impl>();
-    if (FT_New_Face(Library(), file.c_str(), 0, &impl->face) != 0) {
+    if (FT_New_Face(Library(), file.path.c_str(), file.index, &impl->face) != 0) {
         impl->face = nullptr;
         return nullptr;
     }
     if (FT_Set_Pixel_Sizes(impl->face, 0, pixelsPerEm) != 0)
         return nullptr;
 
-    std::shared_ptr<FontFace> face(new FontFace(std::move(impl), pixelsPerEm));
-    face->ascent_ = AscentAt(m, pixelsPerEm);
-    face->descent_ = DescentAt(m, pixelsPerEm);
-    for (char32_t c = 0; c < 256; ++c) {
-        face->latin_[c] = face->CodePointAdvance(c);
-        face->maxLatin_ = std::max(face->maxLatin_, face->latin_[c]);
-    }
+    std::shared_ptr<FontFace> face(new FontFace(std::move(impl), file, pixelsPerEm));
+    face->ascent_ = static_cast<int>((m.ascender * pixelsPerEm + m.unitsPerEm / 2) / m.unitsPerEm);
+    face->cellHeight_ =
+        static_cast<int>(CeilDiv((m.ascender + m.descender) * pixelsPerEm, m.unitsPerEm));
     cache.emplace(key, face);
     return face;
 }
 
-int FontFace::PixelsPerEmForCell(const std::string& file, int cellHeight) {
+int FontFace::PixelsPerEmForCell(const FontFile& file, int cellHeight) {
     const DesignMetrics& m = MetricsOf(file);
     if (!m.ok)
         return 0;
-    int ppem = 1;
-    while (AscentAt(m, ppem + 1) + DescentAt(m, ppem + 1) <= cellHeight)
-        ++ppem;
-    return ppem;
+    // In design units, not per rounded part: rounding the ascent and the descent up
+    // each on its own would lose a size for some heights and not for others.
+    const long designCell = m.ascender + m.descender;
+    return std::max(1, static_cast<int>(static_cast<long>(cellHeight) * m.unitsPerEm / designCell));
 }
 
-FontFace::FontFace(std::unique_ptr<Impl> impl, int pixelsPerEm)
-    : impl_(std::move(impl)), pixelsPerEm_(pixelsPerEm) {}
+FontFace::FontFace(std::unique_ptr<Impl> impl, FontFile file, int pixelsPerEm)
+    : impl_(std::move(impl)), file_(std::move(file)), pixelsPerEm_(pixelsPerEm) {}
 
 FontFace::~FontFace() = default;
 
-char32_t FontFace::CodePointAt(const char16_t* text, int i, int count, int* units) {
-    char16_t c = text[i];
-    if (IsHigh(c) && i + 1 < count && IsLow(text[i + 1])) {
-        *units = 2;
-        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-    }
-    *units = 1;
-    return c;
-}
-
-int FontFace::OtherAdvance(const char16_t* text, int i, int count) {
-    if (IsLow(text[i]) && i > 0 && IsHigh(text[i - 1]))
-        return 0;
-    int units;
-    return CodePointAdvance(CodePointAt(text, i, count, &units));
+bool FontFace::HasGlyph(char32_t cp) {
+    return FT_Get_Char_Index(impl_->face, cp) != 0;
 }
 
 bool FontFace::Load(char32_t cp, bool render) {
@@ -150,15 +146,19 @@ bool FontFace::Load(char32_t cp, bool render) {
     return true;
 }
 
-int FontFace::CodePointAdvance(char32_t cp) {
+int FontFace::Advance(char32_t cp) {
     if (IsControl(cp))
         return 0;
-    auto it = advances_.find(cp);
-    if (it != advances_.end())
-        return it->second;
-    int advance = Load(cp, false) ? static_cast<int>((impl_->face->glyph->advance.x + 32) >> 6) : 0;
-    advances_.emplace(cp, advance);
-    return advance;
+    return Load(cp, false) ? static_cast<int>((impl_->face->glyph->advance.x + 32) >> 6) : 0;
+}
+
+int FontFace::MaxLatinWidth() {
+    if (maxLatin_ < 0) {
+        maxLatin_ = 0;
+        for (char32_t c = 0x20; c < 256; ++c)
+            maxLatin_ = std::max(maxLatin_, Advance(c));
+    }
+    return maxLatin_;
 }
 
 const Glyph& FontFace::GlyphOf(char32_t cp) {

@@ -1,12 +1,30 @@
-// Where the font files live on the host.
+// Where the font files live on the host, found with fontconfig.
 #pragma once
 
 #include <string>
 
 namespace handset::gdi {
 
-// The file of the handset's one typeface (DejaVu Sans), found once with fontconfig;
-// empty when fontconfig knows no such face.
-const std::string& SansFontFile(bool bold);
+// One face of a font file (a collection holds several, told apart by index).
+struct FontFile {
+    std::string path;
+    int index = 0;
+
+    bool empty() const { return path.empty(); }
+    bool operator<(const FontFile& other) const {
+        return path != other.path ? path < other.path : index < other.index;
+    }
+    bool operator==(const FontFile& other) const = default;
+};
+
+// The file a face name is drawn with: the handset's narrow face "Nina" is DejaVu Sans
+// Condensed, every other name DejaVu Sans; the bold file for `bold`. Empty when
+// fontconfig knows no such face.
+const FontFile& FaceFile(const std::string& faceName, bool bold);
+
+// The installed file that fontconfig ranks first among those holding `cp`, for text
+// whose own face lacks it; empty when no installed font has it. Only outline faces in
+// one colour are taken: they are drawn in the text colour at the text's size.
+FontFile FallbackFile(char32_t cp, bool bold);
 
 } // namespace handset::gdi

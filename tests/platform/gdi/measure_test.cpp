@@ -120,7 +120,7 @@ TEST_F(GdiMeasure, SameFontGivesTheSameWidthsOnAnyDC) {
     handset::gdi::Surface other;
     other.Resize(10, 10);
     HDC second = handset::gdi::CreateSurfaceDC(&other, POINT{3, 3}, RECT{0, 0, 10, 10}, nullptr);
-    LOGFONTW lf = Logfont(17, FW_NORMAL, u"Some Other Face");
+    LOGFONTW lf = Logfont(17, FW_NORMAL, u"nina");
     HFONT f = CreateFontIndirectW(&lf);
     SelectObject(second, f);
     SIZE size{};

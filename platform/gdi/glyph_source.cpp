@@ -1,0 +1,84 @@
+#include "glyph_source.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace handset::gdi {
+namespace {
+
+constexpr char32_t kPlanes = 0x110000;
+
+bool IsSurrogate(char32_t cp) {
+    return cp >= 0xD800 && cp < 0xE000;
+}
+
+} // namespace
+
+std::shared_ptr<GlyphSource> GlyphSource::Get(const FontFile& file, bool bold, int pixelsPerEm) {
+    // Never torn down, like the faces it draws with.
+    static auto& cache =
+        *new std::map<std::tuple<FontFile, bool, int>, std::shared_ptr<GlyphSource>>;
+    auto key = std::make_tuple(file, bold, pixelsPerEm);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    auto primary = FontFace::Get(file, pixelsPerEm);
+    if (!primary)
+        return nullptr;
+    std::shared_ptr<GlyphSource> source(new GlyphSource(std::move(primary), bold));
+    cache.emplace(key, source);
+    return source;
+}
+
+GlyphSource::GlyphSource(std::shared_ptr<FontFace> primary, bool bold)
+    : bold_(bold), bmp_(0x10000, -1), supplementary_((kPlanes - 0x10000) >> 8) {
+    faces_.push_back(std::move(primary));
+}
+
+int GlyphSource::SlowUnitAdvance(const char16_t* text, int i, int count) {
+    if (IsLowSurrogate(text[i]) && i > 0 && IsHighSurrogate(text[i - 1]))
+        return 0;
+    int units;
+    return CodePointAdvance(CodePointAt(text, i, count, &units));
+}
+
+int GlyphSource::LookUpAdvance(char32_t cp) {
+    const int advance = std::clamp(FaceFor(cp).Advance(cp), 0, 0x7FFF);
+    if (cp < 0x10000) {
+        if (!IsSurrogate(cp))
+            bmp_[cp] = static_cast<int16_t>(advance);
+    } else if (cp < kPlanes) {
+        auto& page = supplementary_[(cp - 0x10000) >> 8];
+        if (!page) {
+            page = std::make_unique<Page>();
+            page->fill(-1);
+        }
+        (*page)[cp & 0xFF] = static_cast<int16_t>(advance);
+    }
+    return advance;
+}
+
+int GlyphSource::FaceIndex(char32_t cp) {
+    auto it = faceOf_.find(cp);
+    if (it != faceOf_.end())
+        return it->second;
+    int index = 0;
+    if (!IsControl(cp) && !faces_[0]->HasGlyph(cp) && faces_.size() < 0xFF) {
+        FontFile file = FallbackFile(cp, bold_);
+        if (!file.empty()) {
+            auto known = std::find_if(faces_.begin(), faces_.end(),
+                                      [&](const auto& face) { return face->File() == file; });
+            if (known != faces_.end()) {
+                index = static_cast<int>(known - faces_.begin());
+            } else if (auto face = FontFace::Get(file, faces_[0]->PixelsPerEm())) {
+                faces_.push_back(std::move(face));
+                index = static_cast<int>(faces_.size()) - 1;
+            }
+        }
+    }
+    faceOf_.emplace(cp, static_cast<uint8_t>(index));
+    return index;
+}
+
+} // namespace handset::gdi

@@ -62,16 +62,6 @@ long CeilDiv(long a, long b) {
 
 } // namespace
 
-bool IsControl(char32_t cp) {
-    return cp < 0x20 || cp == 0x7F;
-}
-bool IsHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c < 0xDC00;
-}
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c < 0xE000;
-}
-
 char32_t CodePointAt(const char16_t* text, int i, int count, int* units) {
     char16_t c = text[i];
     if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(text[i + 1])) {
@@ -98,9 +88,15 @@ std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm) {
     if (it != cache.end())
         return it->second;
 
-    const DesignMetrics& m = MetricsOf(file);
-    if (!m.ok || pixelsPerEm <= 0)
+    if (pixelsPerEm <= 0)
         return nullptr;
+    const DesignMetrics& m = MetricsOf(file);
+    if (!m.ok) {
+        auto strike = GetStrike(file, pixelsPerEm);
+        if (strike)
+            cache.emplace(key, strike);
+        return strike;
+    }
     auto impl = std::make_unique<Impl>();
     if (FT_New_Face(Library(), file.path.c_str(), file.index, &impl->face) != 0) {
         impl->face = nullptr;
@@ -114,6 +110,31 @@ std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm) {
     face->cellHeight_ =
         static_cast<int>(CeilDiv((m.ascender + m.descender) * pixelsPerEm, m.unitsPerEm));
     cache.emplace(key, face);
+    return face;
+}
+
+std::shared_ptr<FontFace> FontFace::GetStrike(const FontFile& file, int pixelsPerEm) {
+    auto impl = std::make_unique<Impl>();
+    if (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &impl->face) != 0) {
+        impl->face = nullptr;
+        return nullptr;
+    }
+    FT_Face ft = impl->face;
+    if (!FT_HAS_COLOR(ft) || ft->num_fixed_sizes <= 0)
+        return nullptr;
+    int largest = 0;
+    for (int i = 1; i < ft->num_fixed_sizes; ++i) {
+        if (ft->available_sizes[i].height > ft->available_sizes[largest].height)
+            largest = i;
+    }
+    const int lineHeight = ft->available_sizes[largest].height;
+    if (lineHeight <= 0 || FT_Select_Size(ft, largest) != 0)
+        return nullptr;
+    std::shared_ptr<FontFace> face(new FontFace(std::move(impl), file, pixelsPerEm));
+    face->strikeScale_ = static_cast<double>(pixelsPerEm) / lineHeight;
+    const double ascender = static_cast<double>(ft->size->metrics.ascender) / 64;
+    face->ascent_ = static_cast<int>(ascender * face->strikeScale_ + 0.5);
+    face->cellHeight_ = pixelsPerEm;
     return face;
 }
 
@@ -139,7 +160,7 @@ bool FontFace::HasGlyph(char32_t cp) {
 bool FontFace::Load(char32_t cp, bool render) {
     FT_Face face = impl_->face;
     FT_UInt index = FT_Get_Char_Index(face, cp);
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0)
+    if (FT_Load_Glyph(face, index, strikeScale_ > 0 ? FT_LOAD_COLOR : FT_LOAD_DEFAULT) != 0)
         return false;
     if (render && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return false;
@@ -149,7 +170,12 @@ bool FontFace::Load(char32_t cp, bool render) {
 int FontFace::Advance(char32_t cp) {
     if (IsControl(cp))
         return 0;
-    return Load(cp, false) ? static_cast<int>((impl_->face->glyph->advance.x + 32) >> 6) : 0;
+    if (!Load(cp, false))
+        return 0;
+    const long advance = impl_->face->glyph->advance.x;
+    if (strikeScale_ > 0)
+        return static_cast<int>(static_cast<double>(advance) / 64 * strikeScale_ + 0.5);
+    return static_cast<int>((advance + 32) >> 6);
 }
 
 int FontFace::MaxLatinWidth() {
@@ -169,7 +195,9 @@ const Glyph& FontFace::GlyphOf(char32_t cp) {
     if (!IsControl(cp) && Load(cp, true)) {
         FT_GlyphSlot slot = impl_->face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && strikeScale_ > 0) {
+            glyph = ScaledColorGlyph();
+        } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             glyph.left = slot->bitmap_left;
             glyph.top = slot->bitmap_top;
             glyph.width = static_cast<int>(bitmap.width);
@@ -183,6 +211,47 @@ const Glyph& FontFace::GlyphOf(char32_t cp) {
         }
     }
     return glyphs_.emplace(cp, std::move(glyph)).first->second;
+}
+
+// The loaded colour bitmap scaled down to the size, each pixel the average of the
+// strike's pixels it covers (they are premultiplied, so averaging keeps edges clean).
+Glyph FontFace::ScaledColorGlyph() const {
+    const FT_GlyphSlot slot = impl_->face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const double scale = strikeScale_;
+    const int sourceWidth = static_cast<int>(bitmap.width);
+    const int sourceRows = static_cast<int>(bitmap.rows);
+    Glyph glyph;
+    glyph.left = static_cast<int>(slot->bitmap_left * scale + 0.5);
+    glyph.top = static_cast<int>(slot->bitmap_top * scale + 0.5);
+    glyph.width = std::max(1, static_cast<int>(sourceWidth * scale + 0.5));
+    glyph.rows = std::max(1, static_cast<int>(sourceRows * scale + 0.5));
+    glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+    glyph.colors.resize(glyph.coverage.size());
+    for (int y = 0; y < glyph.rows; ++y) {
+        const int y0 = y * sourceRows / glyph.rows;
+        const int y1 = std::max(y0 + 1, (y + 1) * sourceRows / glyph.rows);
+        for (int x = 0; x < glyph.width; ++x) {
+            const int x0 = x * sourceWidth / glyph.width;
+            const int x1 = std::max(x0 + 1, (x + 1) * sourceWidth / glyph.width);
+            unsigned long sum[4] = {0, 0, 0, 0}; // blue, green, red, alpha
+            for (int sy = y0; sy < y1; ++sy) {
+                const unsigned char* row =
+                    bitmap.buffer + static_cast<ptrdiff_t>(sy) * bitmap.pitch;
+                for (int sx = x0; sx < x1; ++sx) {
+                    for (int k = 0; k < 4; ++k)
+                        sum[k] += row[sx * 4 + k];
+                }
+            }
+            const unsigned long n = static_cast<unsigned long>(y1 - y0) * (x1 - x0);
+            const size_t at = static_cast<size_t>(y) * glyph.width + x;
+            glyph.coverage[at] = static_cast<uint8_t>((sum[3] + n / 2) / n);
+            glyph.colors[at] =
+                static_cast<uint32_t>(((sum[2] + n / 2) / n) << 16 | ((sum[1] + n / 2) / n) << 8 |
+                                      ((sum[0] + n / 2) / n));
+        }
+    }
+    return glyph;
 }
 
 } // namespace handset::gdi

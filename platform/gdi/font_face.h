@@ -1,4 +1,6 @@
 // One face of a font file at one pixel size: metrics, advances and rendered glyphs.
+// Outline faces are rendered at the size; a colour bitmap face (emoji) has its largest
+// strike scaled so that its line is one em high.
 //
 // Advances are whole pixels (the hinted advance, rounded), so that a text's width is
 // the plain sum of its characters' advances. Nothing is loaded up front: a glyph is
@@ -16,13 +18,15 @@
 
 namespace handset::gdi {
 
-// An anti-aliased glyph image placed relative to the pen on the baseline.
+// An anti-aliased glyph image placed relative to the pen on the baseline: drawn in the
+// text colour, or in colours of its own (emoji).
 struct Glyph {
     int left = 0; // from the pen to the image's first column
     int top = 0;  // from the baseline up to the image's first row
     int width = 0;
     int rows = 0;
     std::vector<uint8_t> coverage; // rows * width, 0 (none) to 255 (full)
+    std::vector<uint32_t> colors;  // empty, or rows * width 0x00RRGGBB premultiplied by coverage
 };
 
 class FontFace {
@@ -55,6 +59,8 @@ class FontFace {
     struct Impl;
     FontFace(std::unique_ptr<Impl> impl, FontFile file, int pixelsPerEm);
     bool Load(char32_t cp, bool render);
+    static std::shared_ptr<FontFace> GetStrike(const FontFile& file, int pixelsPerEm);
+    Glyph ScaledColorGlyph() const;
 
     std::unique_ptr<Impl> impl_;
     FontFile file_;
@@ -62,12 +68,19 @@ class FontFace {
     int ascent_ = 0;
     int cellHeight_ = 0;
     int maxLatin_ = -1;
+    double strikeScale_ = 0; // a colour strike's scale to the size; 0 for outlines
     std::unordered_map<char32_t, Glyph> glyphs_;
 };
 
-bool IsControl(char32_t cp);
-bool IsHighSurrogate(char16_t c);
-bool IsLowSurrogate(char16_t c);
+inline bool IsControl(char32_t cp) {
+    return cp < 0x20 || cp == 0x7F;
+}
+inline bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+inline bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
 // The code point starting at text[i] and how many units it takes (a lone surrogate
 // is a code point of its own).
 char32_t CodePointAt(const char16_t* text, int i, int count, int* units);

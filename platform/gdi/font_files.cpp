@@ -51,12 +51,14 @@ FontFile Match(const char* family, bool bold) {
     return file;
 }
 
-bool IsPlainOutline(const FcPattern* font) {
+// Outlines, and colour bitmaps (emoji), which are scaled to the text; plain bitmap
+// faces come in fixed sizes only.
+bool IsDrawable(const FcPattern* font) {
     FcBool scalable = FcFalse;
     FcBool color = FcFalse;
     FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
     FcPatternGetBool(font, FC_COLOR, 0, &color);
-    return scalable && !color;
+    return scalable || color;
 }
 
 struct Candidate {
@@ -78,7 +80,7 @@ const std::vector<Candidate>& Candidates(bool bold) {
         if (FcFontSet* sorted = FcFontSort(Config(), pattern, FcFalse, nullptr, &result)) {
             for (int i = 0; i < sorted->nfont; ++i) {
                 FcCharSet* charset = nullptr;
-                if (!IsPlainOutline(sorted->fonts[i]) ||
+                if (!IsDrawable(sorted->fonts[i]) ||
                     FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch)
                     continue;
                 FontFile file = FileOf(sorted->fonts[i]);

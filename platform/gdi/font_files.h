@@ -23,8 +23,7 @@ struct FontFile {
 const FontFile& FaceFile(const std::string& faceName, bool bold);
 
 // The installed file that fontconfig ranks first among those holding `cp`, for text
-// whose own face lacks it; empty when no installed font has it. Only outline faces in
-// one colour are taken: they are drawn in the text colour at the text's size.
+// whose own face lacks it; empty when no installed font has it.
 FontFile FallbackFile(char32_t cp, bool bold);
 
 } // namespace handset::gdi

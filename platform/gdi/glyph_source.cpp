@@ -1,6 +1,7 @@
 #include "glyph_source.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -43,11 +44,43 @@ int GlyphSource::SlowUnitAdvance(const char16_t* text, int i, int count) {
     return CodePointAdvance(CodePointAt(text, i, count, &units));
 }
 
+long GlyphSource::MeasurePrefix(const char16_t* text, int count) {
+    if (count <= 0)
+        return 0;
+    const size_t n = static_cast<size_t>(count);
+    size_t known = std::min(n, lastText_.size());
+    if (known > 0 && std::memcmp(text, lastText_.data(), known * sizeof(char16_t)) != 0)
+        known = 0;
+    // A high surrogate measured last stood alone; followed by its low half it is a pair.
+    if (known > 0 && IsHighSurrogate(text[known - 1]))
+        --known;
+    if (known == n)
+        return lastWidths_[n];
+    if (known < lastText_.size()) {
+        lastText_.resize(known);
+        lastWidths_.resize(known + 1);
+    }
+    if (lastWidths_.empty())
+        lastWidths_.push_back(0);
+    lastText_.append(text + known, n - known);
+    long width = lastWidths_[known];
+    for (size_t i = known; i < n; ++i) {
+        width += UnitAdvance(text, static_cast<int>(i), count);
+        lastWidths_.push_back(width);
+    }
+    return width;
+}
+
 int GlyphSource::LookUpAdvance(char32_t cp) {
+    // No face draws a lone surrogate: they all take the missing glyph's room.
+    if (IsSurrogate(cp)) {
+        if (loneSurrogate_ < 0)
+            loneSurrogate_ = std::clamp(FaceFor(cp).Advance(cp), 0, 0x7FFF);
+        return loneSurrogate_;
+    }
     const int advance = std::clamp(FaceFor(cp).Advance(cp), 0, 0x7FFF);
     if (cp < 0x10000) {
-        if (!IsSurrogate(cp))
-            bmp_[cp] = static_cast<int16_t>(advance);
+        bmp_[cp] = static_cast<int16_t>(advance);
     } else if (cp < kPlanes) {
         auto& page = supplementary_[(cp - 0x10000) >> 8];
         if (!page) {

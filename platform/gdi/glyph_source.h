@@ -37,31 +37,30 @@ class GlyphSource {
     // The width of `count` units of text: the sum of their advances.
     long Measure(const char16_t* text, int count) {
         const int16_t* bmp = bmp_.data();
+        const char16_t* p = text;
+        const char16_t* const end = text + count;
         long width = 0;
-        int i = 0;
-        while (i < count) {
-            // Four known characters at a time, with one test for all four.
-            if (i + 4 <= count) {
-                int a = bmp[text[i]], b = bmp[text[i + 1]], c = bmp[text[i + 2]],
-                    d = bmp[text[i + 3]];
-                if ((a | b | c | d) >= 0) {
-                    width += a + b + c + d;
-                    i += 4;
-                    continue;
-                }
-            }
-            int advance = bmp[text[i]];
-            if (advance >= 0) {
-                width += advance;
-                ++i;
+        while (end - p >= 4) {
+            // Four known characters at a time, with one test for all four; past a block
+            // that holds another, four units one by one.
+            int a = bmp[p[0]], b = bmp[p[1]], c = bmp[p[2]], d = bmp[p[3]];
+            if ((a | b | c | d) >= 0) {
+                width += a + b + c + d;
+                p += 4;
                 continue;
             }
-            int units;
-            width += CodePointAdvance(CodePointAt(text, i, count, &units));
-            i += units;
+            for (const char16_t* stop = p + 4; p < stop;)
+                p = Step(p, end, &width);
         }
+        while (p < end)
+            p = Step(p, end, &width);
         return width;
     }
+
+    // Measure() for a text measured one prefix after another, each from its start, as
+    // the message list cuts its previews: the running widths of the last text are
+    // kept, and a text that repeats its start goes on from there.
+    long MeasurePrefix(const char16_t* text, int count);
 
     // The face that draws `cp`: the primary face, a fallback that has it, or, when no
     // installed face has it, the primary face with its missing-glyph box.
@@ -79,6 +78,23 @@ class GlyphSource {
 
   private:
     using Page = std::array<int16_t, 256>;
+
+    // Adds the advance of the character at p and gives the unit after it.
+    const char16_t* Step(const char16_t* p, const char16_t* end, long* width) {
+        int advance = bmp_[*p];
+        if (advance >= 0) {
+            *width += advance;
+            return p + 1;
+        }
+        if (IsHighSurrogate(*p) && p + 1 < end && IsLowSurrogate(p[1])) {
+            *width += CodePointAdvance(0x10000 + ((static_cast<char32_t>(p[0]) - 0xD800) << 10) +
+                                       (p[1] - 0xDC00));
+            return p + 2;
+        }
+        *width += LookUpAdvance(*p);
+        return p + 1;
+    }
+
     GlyphSource(std::shared_ptr<FontFace> primary, bool bold);
     int SlowUnitAdvance(const char16_t* text, int i, int count);
     int LookUpAdvance(char32_t cp);
@@ -90,6 +106,9 @@ class GlyphSource {
     // -1 for a code unit not measured yet; surrogates stay -1 and take the slow way.
     std::vector<int16_t> bmp_;
     std::vector<std::unique_ptr<Page>> supplementary_;
+    int loneSurrogate_ = -1; // the advance of a surrogate without its other half
+    std::u16string lastText_;
+    std::vector<long> lastWidths_; // [k]: the width of the first k units of lastText_
 };
 
 } // namespace handset::gdi

@@ -201,7 +201,7 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExten
     GlyphSource& source = *dc->font->glyphs;
     long width = 0;
     if (!fit && !dx) {
-        width = source.Measure(text, count);
+        width = source.MeasurePrefix(text, count);
     } else {
         int fitted = 0;
         for (int i = 0; i < count; ++i) {

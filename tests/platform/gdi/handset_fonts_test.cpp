@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -125,7 +126,7 @@ const ScriptCase kScripts[] = {
     {"Chinese", u"\u4f60\u597d\u4e16\u754c", "wqy-microhei.ttc"},
     {"Japanese", u"\u3053\u3093\u306b\u3061\u306f", "wqy-microhei.ttc"},
     {"Korean", u"\uc548\ub155\ud558\uc138\uc694", "wqy-microhei.ttc"},
-    {"Emoji", u"\U0001F600\U0001F44D\U0001F389", "Symbola_hint.ttf"},
+    {"Emoji", u"\U0001F600\U0001F44D\U0001F389", "NotoColorEmoji.ttf"},
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os) {
@@ -193,6 +194,30 @@ TEST_F(HandsetFonts, MixedTextMeasuresAsItDrawsAndFitsWholeCharacters) {
         EXPECT_EQ(Fit(text, ends[k]), unitsAfter[k]) << "up to character " << k;
         // One pixel short of a character's end leaves that character out whole.
         EXPECT_EQ(Fit(text, ends[k] - 1), k == 0 ? 0 : unitsAfter[k - 1]) << "before " << k;
+    }
+}
+
+// A colour emoji is scaled to the line: it keeps its own colours whatever the text
+// colour, and stays within the cell.
+TEST_F(HandsetFonts, ColourEmojiIsScaledIntoTheCell) {
+    for (ProgramFont which : {ProgramFont::Small, ProgramFont::Bold, ProgramFont::Normal}) {
+        Use(which);
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+        SetTextColor(dc, RGB(0, 0, 0));
+        Clear();
+        RECT box{0, 10, kWidth, kHeight};
+        DrawTextW(dc, u"\U0001F44D", -1, &box, DT_NOCLIP);
+        RECT ink = gdi_test::InkBounds(surface);
+        EXPECT_GE(ink.top, 10);
+        EXPECT_LE(ink.bottom, 10 + tm.tmHeight);
+        EXPECT_GE(ink.bottom - ink.top, tm.tmHeight - tm.tmInternalLeading - 2);
+        int coloured = 0;
+        for (uint32_t p : surface.pixels) {
+            int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 64;
+        }
+        EXPECT_GT(coloured, 10);
     }
 }
 

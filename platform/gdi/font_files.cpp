@@ -2,26 +2,18 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <map>
 #include <utility>
 #include <vector>
 
 namespace handset::gdi {
 namespace {
 
-// One configuration for the life of the process, loaded on the first look-up: fallback
-// look-ups come at any time, and loading it again would parse every file once more.
-FcConfig* Config() {
-    static FcConfig* config = FcInitLoadConfigAndFonts();
-    return config;
-}
-
-FcPattern* Pattern(const char* family, bool bold) {
+FcPattern* Pattern(FcConfig* config, const char* family, bool bold) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(Config(), pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     return pattern;
 }
@@ -37,13 +29,11 @@ FontFile FileOf(const FcPattern* font) {
     return file;
 }
 
-FontFile Match(const char* family, bool bold) {
+FontFile Match(FcConfig* config, const char* family, bool bold) {
     FontFile file;
-    if (!Config())
-        return file;
-    FcPattern* pattern = Pattern(family, bold);
+    FcPattern* pattern = Pattern(config, family, bold);
     FcResult result;
-    if (FcPattern* match = FcFontMatch(Config(), pattern, &result)) {
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
         file = FileOf(match);
         FcPatternDestroy(match);
     }
@@ -63,58 +53,71 @@ bool IsDrawable(const FcPattern* font) {
 
 struct Candidate {
     FontFile file;
-    FcCharSet* charset; // owned by the sorted set, which is kept
+    const FcCharSet* charset; // belongs to the sorted set it came from, which is kept
 };
 
-// Every installed face in fontconfig's order of preference for sans-serif text,
-// sorted once, on the first character that a face lacks.
-const std::vector<Candidate>& Candidates(bool bold) {
-    static auto& lists = *new std::map<bool, std::vector<Candidate>>;
-    auto it = lists.find(bold);
-    if (it != lists.end())
-        return it->second;
+// Every installed face in fontconfig's order of preference for sans-serif text. The
+// sorted set holds its fonts' caches, so it stays usable without the configuration.
+std::vector<Candidate> SortedCandidates(FcConfig* config, bool bold) {
     std::vector<Candidate> list;
-    if (Config()) {
-        FcPattern* pattern = Pattern("sans-serif", bold);
-        FcResult result;
-        if (FcFontSet* sorted = FcFontSort(Config(), pattern, FcFalse, nullptr, &result)) {
-            for (int i = 0; i < sorted->nfont; ++i) {
-                FcCharSet* charset = nullptr;
-                if (!IsDrawable(sorted->fonts[i]) ||
-                    FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch)
-                    continue;
-                FontFile file = FileOf(sorted->fonts[i]);
-                if (!file.empty())
-                    list.push_back(Candidate{std::move(file), charset});
-            }
-            // Kept with the configuration: the charsets above belong to it.
-            static auto& kept = *new std::vector<FcFontSet*>;
-            kept.push_back(sorted);
+    FcPattern* pattern = Pattern(config, "sans-serif", bold);
+    FcResult result;
+    if (FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result)) {
+        for (int i = 0; i < sorted->nfont; ++i) {
+            FcCharSet* charset = nullptr;
+            if (!IsDrawable(sorted->fonts[i]) ||
+                FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch)
+                continue;
+            FontFile file = FileOf(sorted->fonts[i]);
+            if (!file.empty())
+                list.push_back(Candidate{std::move(file), charset});
         }
-        FcPatternDestroy(pattern);
+        static auto& kept = *new std::vector<FcFontSet*>;
+        kept.push_back(sorted);
     }
-    return lists.emplace(bold, std::move(list)).first->second;
+    FcPatternDestroy(pattern);
+    return list;
+}
+
+struct Files {
+    FontFile faces[2][2];                // [narrow][bold]
+    std::vector<Candidate> fallbacks[2]; // [bold]
+};
+
+// Everything is looked up in one configuration of our own, dropped at once: loading
+// one parses every configuration file, and fontconfig's global one would stay
+// allocated for the life of the process.
+Files FindFiles() {
+    Files files;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
+        return files;
+    for (int bold = 0; bold < 2; ++bold) {
+        files.faces[1][bold] = Match(config, "DejaVu Sans Condensed", bold);
+        files.faces[0][bold] = Match(config, "DejaVu Sans", bold);
+        files.fallbacks[bold] = SortedCandidates(config, bold);
+    }
+    FcConfigDestroy(config);
+    return files;
+}
+
+const Files& TheFiles() {
+    static const Files& files = *new Files(FindFiles());
+    return files;
 }
 
 } // namespace
 
 const FontFile& FaceFile(const std::string& faceName, bool bold) {
-    static auto& files = *new std::map<std::pair<bool, bool>, FontFile>;
     // Face names are matched as the handset does, whatever their case.
     std::string lower = faceName;
     for (char& c : lower)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const bool narrow = lower == "nina";
-    auto key = std::make_pair(narrow, bold);
-    auto it = files.find(key);
-    if (it == files.end())
-        it =
-            files.emplace(key, Match(narrow ? "DejaVu Sans Condensed" : "DejaVu Sans", bold)).first;
-    return it->second;
+    return TheFiles().faces[lower == "nina"][bold];
 }
 
 FontFile FallbackFile(char32_t cp, bool bold) {
-    for (const Candidate& candidate : Candidates(bold)) {
+    for (const Candidate& candidate : TheFiles().fallbacks[bold]) {
         if (FcCharSetHasChar(candidate.charset, cp))
             return candidate.file;
     }

@@ -62,31 +62,19 @@ int TextLength(LPCWSTR text) {
     return n;
 }
 
-// The names of the files that draw the characters of `text`, in order of first use.
-std::vector<std::string> FilesOf(GlyphSource& source, std::u16string_view text) {
-    std::vector<std::string> files;
-    const int n = static_cast<int>(text.size());
-    for (int i = 0; i < n;) {
-        int units;
-        char32_t cp = CodePointAt(text.data(), i, n, &units);
-        i += units;
-        if (IsControl(cp))
-            continue;
-        const std::string& path = source.FaceFor(cp).File().path;
-        std::string name = path.substr(path.find_last_of('/') + 1);
-        if (std::find(files.begin(), files.end(), name) == files.end())
-            files.push_back(std::move(name));
-    }
-    return files;
-}
-
 void Record(const DeviceContext& dc, std::u16string_view text, const RECT& rect) {
-    if (!dc.owner)
-        return;
     const Font& font = *dc.font;
     RecordDrawnText(dc.owner,
-                    DrawnText{std::u16string(text), rect, dc.textColor, dc.bkColor, dc.bkMode,
-                              font.face, font.height, font.weight, FilesOf(*font.glyphs, text)});
+                    DrawnText{std::u16string(text),
+                              rect,
+                              dc.textColor,
+                              dc.bkColor,
+                              dc.bkMode,
+                              font.face,
+                              font.height,
+                              font.weight,
+                              {}},
+                    font.glyphs);
 }
 
 DeviceContext* TextDC(HDC hdc) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace handset::gdi {
@@ -80,10 +81,12 @@ struct FontFace::Impl {
     }
 };
 
-std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm) {
+std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm,
+                                        int widthPercent) {
     // Never torn down: another thread may still draw while the process exits.
-    static auto& cache = *new std::map<std::pair<FontFile, int>, std::shared_ptr<FontFace>>;
-    auto key = std::make_pair(file, pixelsPerEm);
+    static auto& cache =
+        *new std::map<std::tuple<FontFile, int, int>, std::shared_ptr<FontFace>>;
+    auto key = std::make_tuple(file, pixelsPerEm, widthPercent);
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
@@ -102,7 +105,10 @@ std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm) {
         impl->face = nullptr;
         return nullptr;
     }
-    if (FT_Set_Pixel_Sizes(impl->face, 0, pixelsPerEm) != 0)
+    // In 26.6 pixels (at 72 dots per inch a point is a pixel).
+    const FT_F26Dot6 height = static_cast<FT_F26Dot6>(pixelsPerEm) * 64;
+    if (widthPercent <= 0 ||
+        FT_Set_Char_Size(impl->face, height * widthPercent / 100, height, 72, 72) != 0)
         return nullptr;
 
     std::shared_ptr<FontFace> face(new FontFace(std::move(impl), file, pixelsPerEm));

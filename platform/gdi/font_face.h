@@ -31,9 +31,11 @@ struct Glyph {
 
 class FontFace {
   public:
-    // The face of `file` at `pixelsPerEm`, shared by every font of that file and size;
-    // null when the file cannot be loaded.
-    static std::shared_ptr<FontFace> Get(const FontFile& file, int pixelsPerEm);
+    // The face of `file` at `pixelsPerEm`, its glyphs `widthPercent` of their own width
+    // (outline faces only), shared by every font of that file and size; null when the
+    // file cannot be loaded.
+    static std::shared_ptr<FontFace> Get(const FontFile& file, int pixelsPerEm,
+                                         int widthPercent = 100);
 
     // The largest size whose cell (the file's ascent and descent, scaled) is at most
     // `cellHeight` pixels, and at least 1; 0 when the file cannot be loaded.

@@ -108,12 +108,16 @@ const Files& TheFiles() {
 
 } // namespace
 
-const FontFile& FaceFile(const std::string& faceName, bool bold) {
+bool IsNarrowFace(const std::string& faceName) {
     // Face names are matched as the handset does, whatever their case.
     std::string lower = faceName;
     for (char& c : lower)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return TheFiles().faces[lower == "nina"][bold];
+    return lower == "nina";
+}
+
+const FontFile& FaceFile(const std::string& faceName, bool bold) {
+    return TheFiles().faces[IsNarrowFace(faceName)][bold];
 }
 
 FontFile FallbackFile(char32_t cp, bool bold) {

@@ -17,9 +17,12 @@ struct FontFile {
     bool operator==(const FontFile& other) const = default;
 };
 
-// The file a face name is drawn with: the handset's narrow face "Nina" is DejaVu Sans
-// Condensed, every other name DejaVu Sans; the bold file for `bold`. Empty when
-// fontconfig knows no such face.
+// The handset's narrow face "Nina", whatever the case of the name.
+bool IsNarrowFace(const std::string& faceName);
+
+// The file a face name is drawn with: the narrow face is DejaVu Sans Condensed, every
+// other name DejaVu Sans; the bold file for `bold`. Empty when fontconfig knows no such
+// face.
 const FontFile& FaceFile(const std::string& faceName, bool bold);
 
 // The installed file that fontconfig ranks first among those holding `cp`, for text

@@ -1,6 +1,7 @@
-// Logical fonts: the handset's face "Nina" is drawn with DejaVu Sans Condensed, every
-// other face with DejaVu Sans, in the bold file for weights of 600 and more; characters
-// those lack come from the installed faces that have them.
+// Logical fonts: the handset's face "Nina" is drawn with DejaVu Sans Condensed, narrowed
+// further to the handset face's width, every other face with DejaVu Sans, in the bold
+// file for weights of 600 and more; characters those lack come from the installed faces
+// that have them.
 #include <algorithm>
 
 #include "font_face.h"
@@ -13,6 +14,10 @@ namespace {
 
 constexpr int kDefaultCellHeight = 17; // 13 points at 96 dots per inch
 constexpr int kMaxCellHeight = 512;    // far beyond any screen; bounds glyph memory
+// The handset's narrow face is narrower still than DejaVu Sans Condensed: at its own
+// width a list item's date ("12/31", 36 pixels of the normal font, 36 and 37 of the
+// bold one) overruns its 34-pixel box. At 85 % they take 32.
+constexpr int kNarrowWidthPercent = 85;
 
 // Face names are plain ASCII in practice; anything else is kept as '?'.
 std::string FaceName(const LOGFONTW& lf) {
@@ -45,7 +50,8 @@ std::shared_ptr<const Font> MakeFont(const LOGFONTW& logfont) {
     // the cell lies below the baseline); a negative height is the em itself.
     int ppem = requested > 0 ? FontFace::PixelsPerEmForCell(file, static_cast<int>(requested))
                              : static_cast<int>(-requested);
-    auto face = GlyphSource::Get(file, bold, ppem);
+    auto face =
+        GlyphSource::Get(file, bold, ppem, IsNarrowFace(font->face) ? kNarrowWidthPercent : 100);
     if (!face)
         return font;
     FontFace& primary = face->Primary();

@@ -16,15 +16,16 @@ bool IsSurrogate(char32_t cp) {
 
 } // namespace
 
-std::shared_ptr<GlyphSource> GlyphSource::Get(const FontFile& file, bool bold, int pixelsPerEm) {
+std::shared_ptr<GlyphSource> GlyphSource::Get(const FontFile& file, bool bold, int pixelsPerEm,
+                                              int widthPercent) {
     // Never torn down, like the faces it draws with.
     static auto& cache =
-        *new std::map<std::tuple<FontFile, bool, int>, std::shared_ptr<GlyphSource>>;
-    auto key = std::make_tuple(file, bold, pixelsPerEm);
+        *new std::map<std::tuple<FontFile, bool, int, int>, std::shared_ptr<GlyphSource>>;
+    auto key = std::make_tuple(file, bold, pixelsPerEm, widthPercent);
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
-    auto primary = FontFace::Get(file, pixelsPerEm);
+    auto primary = FontFace::Get(file, pixelsPerEm, widthPercent);
     if (!primary)
         return nullptr;
     std::shared_ptr<GlyphSource> source(new GlyphSource(std::move(primary), bold));

@@ -21,9 +21,11 @@ namespace handset::gdi {
 
 class GlyphSource {
   public:
-    // The source of the font drawn with `file` at `pixelsPerEm`; `bold` picks the
-    // weight of the fallbacks. Null when the file cannot be loaded.
-    static std::shared_ptr<GlyphSource> Get(const FontFile& file, bool bold, int pixelsPerEm);
+    // The source of the font drawn with `file` at `pixelsPerEm` and `widthPercent` of
+    // its glyphs' width; `bold` picks the weight of the fallbacks, which keep their own
+    // width. Null when the file cannot be loaded.
+    static std::shared_ptr<GlyphSource> Get(const FontFile& file, bool bold, int pixelsPerEm,
+                                            int widthPercent = 100);
 
     FontFace& Primary() { return *faces_[0]; }
 

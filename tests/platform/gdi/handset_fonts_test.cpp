@@ -91,8 +91,16 @@ void PrintTo(const FitCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The read view's header lines are 173 pixels wide and the compose screen's counter 50.
+// A list item's date or time box is 34 pixels wide (in the font of a read or an unread
+// item), the read view's header lines 173, the compose screen's "To:" label 18 and its
+// counter 50.
 const FitCase kFitCases[] = {
+    {"ListDate", {u"12/31", u"10/28", u"12/28"}, ProgramFont::Normal, 34},
+    {"ListDateUnread", {u"12/31", u"10/28", u"12/28"}, ProgramFont::Bold, 34},
+    {"ListTime", {u"23:59", u"10:08", u"0:0"}, ProgramFont::Normal, 34},
+    {"ListTimeUnread", {u"23:59", u"10:08", u"0:0"}, ProgramFont::Bold, 34},
+    {"FromLine", {u"From: Anna Keller <+15550142>"}, ProgramFont::Small, 173},
+    {"ToLabel", {u"To:"}, ProgramFont::Normal, 18},
     {"SentLine",
      {u"Sent: 12/31/2024 23:59:59", u"Sent: 10/28/2099 18:48:58"},
      ProgramFont::Normal,

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <map>
@@ -186,9 +187,23 @@ int FontFace::Advance(char32_t cp) {
 
 int FontFace::MaxLatinWidth() {
     if (maxLatin_ < 0) {
+        // From the font's table of advances, without loading the glyphs: each linear
+        // advance rounded up, which the hinted advance that text measures never exceeds.
         maxLatin_ = 0;
-        for (char32_t c = 0x20; c < 256; ++c)
-            maxLatin_ = std::max(maxLatin_, Advance(c));
+        FT_Face face = impl_->face;
+        for (char32_t c = 0x20; c < 256; ++c) {
+            if (IsControl(c))
+                continue;
+            FT_Fixed advance = 0;
+            int width;
+            if (strikeScale_ == 0 &&
+                FT_Get_Advance(face, FT_Get_Char_Index(face, c),
+                               FT_LOAD_NO_HINTING | FT_ADVANCE_FLAG_FAST_ONLY, &advance) == 0)
+                width = static_cast<int>((advance + 0xFFFF) >> 16);
+            else
+                width = Advance(c);
+            maxLatin_ = std::max(maxLatin_, width);
+        }
     }
     return maxLatin_;
 }

@@ -8,7 +8,16 @@
 namespace handset::gdi {
 namespace {
 
-constexpr char32_t kPlanes = 0x110000;
+// The row of 256 code points none measured yet, shared by every source and never
+// written: a source makes a row of its own first.
+int16_t* UnknownRow() {
+    static int16_t* const row = [] {
+        auto* unknown = new int16_t[256];
+        std::fill(unknown, unknown + 256, int16_t{-1});
+        return unknown;
+    }();
+    return row;
+}
 
 bool IsSurrogate(char32_t cp) {
     return cp >= 0xD800 && cp < 0xE000;
@@ -34,7 +43,8 @@ std::shared_ptr<GlyphSource> GlyphSource::Get(const FontFile& file, bool bold, i
 }
 
 GlyphSource::GlyphSource(std::shared_ptr<FontFace> primary, bool bold)
-    : bold_(bold), bmp_(0x10000, -1), supplementary_((kPlanes - 0x10000) >> 8) {
+    : bold_(bold) {
+    rows_.assign(kCodePoints >> 8, UnknownRow());
     faces_.push_back(std::move(primary));
 }
 
@@ -80,15 +90,15 @@ int GlyphSource::LookUpAdvance(char32_t cp) {
         return loneSurrogate_;
     }
     const int advance = std::clamp(FaceFor(cp).Advance(cp), 0, 0x7FFF);
-    if (cp < 0x10000) {
-        bmp_[cp] = static_cast<int16_t>(advance);
-    } else if (cp < kPlanes) {
-        auto& page = supplementary_[(cp - 0x10000) >> 8];
-        if (!page) {
-            page = std::make_unique<Page>();
-            page->fill(-1);
+    if (cp < kCodePoints) {
+        int16_t*& row = rows_[cp >> 8];
+        if (row == UnknownRow()) {
+            auto own = std::make_unique<Row>();
+            own->fill(-1);
+            row = own->data();
+            ownRows_.push_back(std::move(own));
         }
-        (*page)[cp & 0xFF] = static_cast<int16_t>(advance);
+        row[cp & 0xFF] = static_cast<int16_t>(advance);
     }
     return advance;
 }

@@ -3,8 +3,10 @@
 // size and on the same baseline. Measuring and drawing both go through here, so a
 // text is measured with the very glyphs it is drawn with.
 //
-// Advances are cached per code point in tables that the measuring loop reads without
-// a call; a character is looked up (and its fallback found) the first time it is met.
+// Advances are cached per code point in rows of 256 that the measuring loop reads
+// without a call; a character is looked up (and its fallback found) the first time it
+// is met, and a row is made the first time one of its characters is. Until then every
+// row is one shared row that knows nothing, so a new font costs no table.
 // Used under the drawing lock only.
 #pragma once
 
@@ -32,20 +34,21 @@ class GlyphSource {
     // The advance of text[i] of a text of `count` units. A surrogate pair counts once,
     // on its first unit; control characters take no room.
     int UnitAdvance(const char16_t* text, int i, int count) {
-        int advance = bmp_[text[i]];
+        int advance = Known(rows_.data(), text[i]);
         return advance >= 0 ? advance : SlowUnitAdvance(text, i, count);
     }
 
     // The width of `count` units of text: the sum of their advances.
     long Measure(const char16_t* text, int count) {
-        const int16_t* bmp = bmp_.data();
+        int16_t* const* rows = rows_.data();
         const char16_t* p = text;
         const char16_t* const end = text + count;
         long width = 0;
         while (end - p >= 4) {
             // Four known characters at a time, with one test for all four; past a block
             // that holds another, four units one by one.
-            int a = bmp[p[0]], b = bmp[p[1]], c = bmp[p[2]], d = bmp[p[3]];
+            int a = Known(rows, p[0]), b = Known(rows, p[1]), c = Known(rows, p[2]),
+                d = Known(rows, p[3]);
             if ((a | b | c | d) >= 0) {
                 width += a + b + c + d;
                 p += 4;
@@ -68,22 +71,25 @@ class GlyphSource {
     // installed face has it, the primary face with its missing-glyph box.
     FontFace& FaceFor(char32_t cp) { return *faces_[FaceIndex(cp)]; }
 
-    // Code points beyond the basic plane are cached in pages of 256.
     int CodePointAdvance(char32_t cp) {
-        if (cp >= 0x10000 && cp < 0x110000) {
-            const Page* page = supplementary_[(cp - 0x10000) >> 8].get();
-            if (page && (*page)[cp & 0xFF] >= 0)
-                return (*page)[cp & 0xFF];
+        if (cp < kCodePoints) {
+            int advance = Known(rows_.data(), cp);
+            if (advance >= 0)
+                return advance;
         }
         return LookUpAdvance(cp);
     }
 
   private:
-    using Page = std::array<int16_t, 256>;
+    static constexpr char32_t kCodePoints = 0x110000;
+    using Row = std::array<int16_t, 256>;
+
+    // The cached advance of a code point, -1 when not measured yet.
+    static int Known(int16_t* const* rows, char32_t cp) { return rows[cp >> 8][cp & 0xFF]; }
 
     // Adds the advance of the character at p and gives the unit after it.
     const char16_t* Step(const char16_t* p, const char16_t* end, long* width) {
-        int advance = bmp_[*p];
+        int advance = Known(rows_.data(), *p);
         if (advance >= 0) {
             *width += advance;
             return p + 1;
@@ -105,9 +111,10 @@ class GlyphSource {
     bool bold_;
     std::vector<std::shared_ptr<FontFace>> faces_; // [0] is the font's own
     std::unordered_map<char32_t, uint8_t> faceOf_;
-    // -1 for a code unit not measured yet; surrogates stay -1 and take the slow way.
-    std::vector<int16_t> bmp_;
-    std::vector<std::unique_ptr<Page>> supplementary_;
+    // By code point >> 8: -1 for a code point not measured yet; surrogates stay -1 and
+    // take the slow way.
+    std::vector<int16_t*> rows_;
+    std::vector<std::unique_ptr<Row>> ownRows_;
     int loneSurrogate_ = -1; // the advance of a surrogate without its other half
     std::u16string lastText_;
     std::vector<long> lastWidths_; // [k]: the width of the first k units of lastText_

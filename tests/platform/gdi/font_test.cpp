@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ TEST_F(GdiFont, CellHeightsFollowThePositiveHeight) {
         EXPECT_EQ(tm.tmHeight, c.height);
         EXPECT_EQ(tm.tmAscent + tm.tmDescent, c.height);
         EXPECT_EQ(tm.tmWeight, c.weight);
+        // The widest Latin-1 character, to the pixel or one above.
+        int widest = 0;
+        for (char16_t ch = 0x20; ch < 0x100; ++ch)
+            widest = ch == 0x7F ? widest : std::max(widest, Width(std::u16string(1, ch)));
+        EXPECT_GE(tm.tmMaxCharWidth, widest);
+        EXPECT_LE(tm.tmMaxCharWidth, widest + 1);
         SIZE size{};
         ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Ag", 2, &size));
         EXPECT_EQ(size.cy, c.height);

@@ -55,6 +55,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             } else if (value) {
                 options.device = *value;
             }
+        } else if (TakeValue(args, i, "--network", &value, error)) {
+            if (value && value->empty()) {
+                *error = "--network needs a directory";
+            } else if (value) {
+                options.network = *value;
+            }
         } else if (TakeValue(args, i, "--scale", &value, error)) {
             if (value) {
                 auto scale = ParseScale(*value);
@@ -94,14 +100,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 }
 
 std::string Usage() {
-    return R"(usage: vantorel [--device DIR] [--scale N] [--fault NAME[:N[:RESULT]]]... [--demo]
-       vantorel --headless --script FILE|- [--device DIR] [--fault ...]... [--demo]
+    return R"(usage: vantorel [--device DIR] [--network DIR] [--scale N] [--fault NAME[:N[:RESULT]]]...
+                [--demo]
+       vantorel --headless --script FILE|- [--device DIR] [--network DIR] [--fault ...]...
+                [--demo]
 
 Runs Vantorel on a handset. Without --device it uses the default device,
 $XDG_DATA_HOME/vantorel/device (~/.local/share/vantorel/device), which it creates
-with demonstration messages on first use.
+with demonstration messages and SIM card on first use.
 
   --device DIR     the handset's device root (created when missing)
+  --network DIR    the network of handsets this one joins, remembered by the device
+                   (default $XDG_DATA_HOME/vantorel/network); the others on it text
+                   this one at its own number
   --scale N        window pixels per screen pixel, 1 to 8 (default 3)
   --headless       no window: run the automation commands of --script
   --script FILE    the commands, one a line; - reads standard input
@@ -115,7 +126,8 @@ Keys in the window: arrows = direction keys, Enter = action, Escape = Back,
 F1 / F2 = left / right soft key, printable keys type text.
 
 Script commands: key NAME [COUNT], type TEXT, menu SOFTKEY/ITEM[/ITEM...], dump,
-screenshot FILE.png, wait MS, clock YYYY-MM-DDTHH:MM:SSZ.
+screenshot FILE.png, wait MS, clock YYYY-MM-DDTHH:MM:SSZ,
+sim store [--at LOC] NAME NUMBER, sim delete LOC.
 
 Exit status: the program's; 2 when a command fails or the arguments are wrong;
 3 when the script ends while the program still runs (the handset is powered off).

@@ -10,6 +10,7 @@ namespace vantorel {
 
 struct Options {
     std::optional<std::filesystem::path> device; // absent: the default device
+    std::optional<std::filesystem::path> network; // absent: the one the device remembers
     int scale = 3;
     bool headless = false;
     std::optional<std::string> script; // a file name, or "-" for standard input

@@ -44,6 +44,8 @@ class Session {
     // A top-level window or a message box is up.
     bool ShowsSomethingLocked();
     bool PressLocked(UINT vk);
+    bool ChangeSim(const std::variant<SimStoreCommand, SimDeleteCommand>& change,
+                   std::string* error);
 
     std::mutex mutex_;
     handset::Driver driver_;

@@ -147,3 +147,16 @@ unsigned CallCount(std::string_view nameWithQualifier) {
 }
 
 } // namespace handset::faults
+
+namespace handset::faults {
+
+int32_t CheckHResult(std::string_view name, std::string_view qualifier, int32_t fallback) {
+    std::optional<int64_t> result = Check(name, qualifier);
+    if (!result) {
+        return 0;
+    }
+    auto hr = static_cast<int32_t>(static_cast<uint32_t>(*result));
+    return hr < 0 ? hr : fallback;
+}
+
+} // namespace handset::faults

@@ -31,8 +31,9 @@ TEST(EmulatorOptions, EveryOptionInBothSpellings) {
         };
         std::vector<std::string> args;
         for (auto part :
-             {arg({"--device", "/tmp/d"}), arg({"--scale", "5"}), arg({"--script", "-"}),
-              arg({"--fault", "CreateThread"}), arg({"--fault", "LocalAlloc@2216:2:0"})}) {
+             {arg({"--device", "/tmp/d"}), arg({"--network", "/tmp/n"}), arg({"--scale", "5"}),
+              arg({"--script", "-"}), arg({"--fault", "CreateThread"}),
+              arg({"--fault", "LocalAlloc@2216:2:0"})}) {
             args.insert(args.end(), part.begin(), part.end());
         }
         args.push_back("--headless");
@@ -40,6 +41,7 @@ TEST(EmulatorOptions, EveryOptionInBothSpellings) {
         Options options = Parsed(args);
         SCOPED_TRACE(joined ? "--name=value" : "--name value");
         EXPECT_EQ(options.device, std::filesystem::path("/tmp/d"));
+        EXPECT_EQ(options.network, std::filesystem::path("/tmp/n"));
         EXPECT_EQ(options.scale, 5);
         EXPECT_TRUE(options.headless);
         EXPECT_EQ(options.script, "-");
@@ -53,8 +55,8 @@ TEST(EmulatorOptions, HelpWinsOverWhatFollows) {
     EXPECT_TRUE(Parsed({"--help", "--no-such-option"}).help);
     EXPECT_TRUE(Parsed({"-h"}).help);
     const std::string usage = vantorel::Usage();
-    for (const char* option : {"--device", "--scale", "--headless", "--script", "--fault", "--demo",
-                               "--help", "F1", "Escape"}) {
+    for (const char* option : {"--device", "--network", "--scale", "--headless", "--script",
+                               "--fault", "--demo", "--help", "F1", "Escape"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
@@ -72,6 +74,7 @@ TEST(EmulatorOptions, MalformedArgumentsAreRejectedWithTheirReason) {
         {{"--scale", "-1"}, "--scale takes a whole number"},
         {{"--device"}, "--device needs a value"},
         {{"--device="}, "--device needs a directory"},
+        {{"--network="}, "--network needs a directory"},
         {{"--fault"}, "--fault needs a value"},
         {{"--script", "x"}, "--script runs only with --headless"},
         {{"--headless"}, "--headless needs --script"},

@@ -59,6 +59,10 @@ class WindowTest : public EmulatorRunTest {
             }
         }
         ASSERT_TRUE(client_) << error;
+        // A person first closes the box with which the phone book greets every start.
+        ASSERT_EQ(json::parse(Run("dump"))["messagebox"].value("text", ""),
+                  "Successfully read SIM and Phone contacts");
+        Run("key ACTION");
     }
 
     void TearDown() override {

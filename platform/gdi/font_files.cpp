@@ -245,7 +245,7 @@ FontFileSet FontFileSet::LookUp() {
     set.stamps_ = StampsOf(sources);
 
     std::map<FontFile, int> known;
-    auto text = std::make_shared<std::string>();
+    std::string text;
     std::vector<std::pair<size_t, size_t>> spans; // of each font's characters in `text`
     for (int bold = 0; bold < 2; ++bold) {
         set.faces_[1][bold] = Match(config, "DejaVu Sans Condensed", bold);
@@ -264,10 +264,10 @@ FontFileSet FontFileSet::LookUp() {
                 auto [it, added] = known.emplace(file, static_cast<int>(set.fonts_.size()));
                 if (added) {
                     set.fonts_.push_back(Font{std::move(file), {}, std::nullopt});
-                    const size_t start = text->size();
-                    AppendRanges(text.get(), charset);
-                    spans.emplace_back(start, text->size() - start);
-                    text->push_back('\n');
+                    const size_t start = text.size();
+                    AppendRanges(&text, charset);
+                    spans.emplace_back(start, text.size() - start);
+                    text.push_back('\n');
                 }
                 set.orders_[bold].push_back(it->second);
             }
@@ -276,8 +276,8 @@ FontFileSet FontFileSet::LookUp() {
         FcPatternDestroy(pattern);
     }
     FcConfigDestroy(config);
-    auto kept = std::make_shared_for_overwrite<char[]>(text->size());
-    std::copy(text->begin(), text->end(), kept.get());
+    auto kept = std::make_shared_for_overwrite<char[]>(text.size());
+    std::copy(text.begin(), text.end(), kept.get());
     for (size_t i = 0; i < spans.size(); ++i)
         set.fonts_[i].charsetText = std::string_view(kept.get() + spans[i].first, spans[i].second);
     set.text_ = std::move(kept);

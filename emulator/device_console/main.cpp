@@ -95,13 +95,12 @@ int main(int argc, char** argv) {
     std::filesystem::path root = device ? *device : handset::device::DefaultRoot();
     bool populate = demo || !device;
     auto makeDevice = [&](std::string* error) {
-        std::error_code ec;
-        std::filesystem::create_directories(root, ec);
-        if (ec) {
-            *error = "cannot make the device " + root.string() + ": " + ec.message();
+        // A root whose fs/ or run/ is a link, or another user's, is no device of this user.
+        std::string why;
+        if (!handset::device::SetRoot(root, &why)) {
+            *error = "cannot make the device " + root.string() + ": " + why;
             return false;
         }
-        handset::device::SetRoot(root);
         return true;
     };
     auto prepare = [&](bool join, std::string* error) {

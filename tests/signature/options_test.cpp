@@ -4,8 +4,6 @@
 
 #include <commctrl.h>
 
-#include <codecvt>
-#include <locale>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "handset/faults.h"
 #include "handset/message_boxes.h"
 #include "handset/message_store.h"
+#include "handset/utf8.h"
 #include "phonebook/phone_book.h"
 #include "program_test.h"
 #include "signature/signature.h"
@@ -23,8 +22,7 @@ using nlohmann::json;
 namespace {
 
 std::string Utf8(const WCHAR* text) {
-    std::u16string wide(text);
-    return std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t>().to_bytes(wide);
+    return handset::utf8::Utf8FromUtf16(text);
 }
 
 class SignatureOptions : public ProgramTest {
@@ -74,10 +72,7 @@ class SignatureOptions : public ProgramTest {
 
     // Erases the field as a person would: to its end, then Back for every character.
     void EraseField() {
-        int length = static_cast<int>(
-            std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t>()
-                .from_bytes(FieldText())
-                .size());
+        int length = static_cast<int>(handset::utf8::Utf16FromUtf8(FieldText()).size());
         if (length > 0) {
             Press("RIGHT", length);
             Press("BACK", length);

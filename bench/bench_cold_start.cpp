@@ -5,7 +5,12 @@
 // composition is the script's screenshot, whose file must show the screen, and the dump
 // after it must show the Inbox (under the phone book's greeting).
 //
-// Prints cold_start_instructions (empty store) and cold_start_10000_instructions.
+// The starts share a cache directory of their own (XDG_CACHE_HOME), where the platform
+// keeps what it finds once per machine (the font files): the first start on an empty
+// store fills it and is printed as cold_start_uncached_instructions; the figures counted
+// after it are the starts a person makes every day, cold_start_instructions (empty store)
+// and cold_start_10000_instructions.
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -53,7 +58,12 @@ bool CountStart(int messages, const char* figure) {
 } // namespace
 
 int main() {
+    bench::Device cache("bench_cold_start_cache");
+    if (!cache.Ok() || setenv("XDG_CACHE_HOME", cache.Root().c_str(), 1) != 0) {
+        return 1;
+    }
+    bool uncached = CountStart(0, "cold_start_uncached_instructions");
     bool empty = CountStart(0, "cold_start_instructions");
     bool full = CountStart(10'000, "cold_start_10000_instructions");
-    return empty && full ? 0 : 1;
+    return uncached && empty && full ? 0 : 1;
 }

@@ -1,24 +1,46 @@
-// The console's commands. Each checks its words first and touches the device only
-// when they are right; an error is one line in `error`.
+// The console's commands. Each command file declares its commands and their options on
+// the command line (AddXCommands) and attaches what each does; a command touches the
+// device only once the whole line has parsed, and a failure is one line in
+// Console::error with the status kFailed.
 #pragma once
 
-#include <functional>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
+#include "command_line.h"
+#include "handset/control_socket.h"
 #include "handset/message_store.h"
 
-// Opens the device's store when a command is ready to use it.
-using StoreOpener = std::function<std::unique_ptr<handset::mapi::MessageStore>(std::string*)>;
+using vantorel::cli::kBadUsage;
+using vantorel::cli::kDone;
+using vantorel::cli::kFailed;
 
-// Exit statuses.
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kBadUsage = 2;
+// What a command does to the device's files: only reads them (a device that does not
+// exist is an error and none is made), or may change them (a missing device is made).
+enum class Access { Read, Change };
 
-int SmsCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
-               std::string* error);
-int StoreCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
-                 std::string* error);
+// The device the console works on, as the line named it.
+struct Console {
+    std::optional<std::filesystem::path> device; // --device; absent: the default device
+    bool demo = false;
+    bool verbose = false;
+    std::ostream* out = nullptr;
+    std::string error; // why a command failed, for main to print
+
+    std::filesystem::path Root() const;
+    // Makes the device root for Access::Change (a new default device, or a new one with
+    // --demo, becomes the demonstration handset when its store is made); for
+    // Access::Read it must exist already. False with `error`.
+    bool Prepare(Access access);
+    std::unique_ptr<handset::mapi::MessageStore> OpenStore(Access access);
+    // The handset running on the device; absent (with `error`) when none runs.
+    std::unique_ptr<handset::control::Client> Handset();
+};
+
+void AddSmsCommands(vantorel::cli::CommandLine& line, Console& console);
+void AddStoreCommands(vantorel::cli::CommandLine& line, Console& console);
+// key, type, menu, dump, screenshot, wait, clock, script: on the running handset.
+void AddHandsetCommands(vantorel::cli::CommandLine& line, Console& console);

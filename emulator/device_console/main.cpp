@@ -1,90 +1,65 @@
-// vantorel-device: the device console. It works on a device root directly.
+// vantorel-device: the device console. It works on a device root directly, and on the
+// handset running there through its control socket.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
-#include "handset/device_root.h"
+#include "handset/control_socket.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    R"(usage: vantorel-device [--device DIR] [--demo] COMMAND ...
-
-Works on a handset's device root: the default one (the same as vantorel's) or DIR.
+constexpr const char* kDescription =
+    R"(Works on a handset's device root: the default one (the same as vantorel's) or DIR.
 A new default device is filled with the demonstration handset; a new DIR only with --demo.
+The commands key, type, menu, dump, screenshot, wait, clock and script drive the handset
+running on the device.)";
 
-  sms receive --from ADDRESS [--name NAME] [--at ISO8601-UTC] TEXT
-                               an incoming SMS into the Inbox, unread
-  sms import FILE.jsonl        one message a line, all lines or none:
-                               {"folder": "inbox"|"drafts"|"outbox"|"sent"|"deleted",
-                                "subject", "flags", "sender", "delivery_time",
-                                "modification_time", "recipients": [{"name", "address"}]}
-  sms list [--folder F] [--json]
-                               the messages of a folder (default inbox), newest first
-  store add-store NAME [--before-sms]
-                               another message store, last or just before "SMS"
-
-Errors are one line on stderr; the status is 1 when a command fails, 2 for bad usage.
-)";
+constexpr const char* kFooter = R"(
+COMMAND --help describes a command. Errors are one line on stderr; the status is 1 when a
+command fails (it changed nothing), 2 for a wrong command line or a failed script line.)";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> words(argv + 1, argv + argc);
-    std::optional<std::filesystem::path> device;
-    bool demo = false;
-    size_t i = 0;
-    for (; i < words.size() && words[i].compare(0, 2, "--") == 0; ++i) {
-        if (words[i] == "--help") {
-            std::cout << kUsage;
-            return kDone;
-        }
-        if (words[i] == "--demo") {
-            demo = true;
-        } else if (words[i] == "--device" && i + 1 < words.size()) {
-            device = words[++i];
-        } else {
-            std::cerr << "vantorel-device: "
-                      << (words[i] == "--device" ? "--device needs a directory"
-                                                 : "unknown option " + words[i])
-                      << " (see --help)\n";
-            return kBadUsage;
-        }
-    }
-    if (i == words.size()) {
-        std::cerr << "vantorel-device: no command given (see --help)\n";
-        return kBadUsage;
-    }
-    std::string command = words[i];
-    std::vector<std::string> rest(words.begin() + static_cast<long>(i) + 1, words.end());
+    vantorel::cli::CommandLine line("vantorel-device", kDescription);
+    CLI::App& app = line.App();
+    app.footer(kFooter);
+    Console console;
+    console.out = &std::cout;
+    auto* device = app.add_option_function<std::string>(
+                          "--device",
+                          [&console](const std::string& dir) { console.device = dir; },
+                          "the handset's device root")
+                       ->type_name("DIR")
+                       ->check(CLI::Validator(
+                           [](std::string& dir) {
+                               return dir.empty() ? std::string("needs a directory") : "";
+                           },
+                           ""));
+    vantorel::cli::Once(app.add_flag("--demo", console.demo,
+                                     "with --device: a device created now gets the "
+                                     "demonstration messages"))
+        ->needs(device);
+    vantorel::cli::Once(app.add_flag("--verbose", console.verbose,
+                                     "print the device root and the control socket"));
+    app.require_subcommand(1);
+    AddSmsCommands(line, console);
+    AddStoreCommands(line, console);
+    AddHandsetCommands(line, console);
 
-    // The default device gets the demonstration handset when it is made.
-    std::filesystem::path root = device ? *device : handset::device::DefaultRoot();
-    bool populate = demo || !device;
-    StoreOpener open = [&](std::string* error) {
-        std::error_code ec;
-        std::filesystem::create_directories(root, ec);
-        if (ec) {
-            *error = "cannot make the device " + root.string() + ": " + ec.message();
-            return std::unique_ptr<handset::mapi::MessageStore>();
-        }
-        handset::device::SetRoot(root);
-        return handset::mapi::OpenDeviceStore(root, populate, error);
-    };
-
-    std::string error;
-    int status;
-    if (command == "sms") {
-        status = SmsCommand(rest, open, std::cout, &error);
-    } else if (command == "store") {
-        status = StoreCommand(rest, open, std::cout, &error);
-    } else {
-        error = "unknown command " + command + " (sms, store; see --help)";
-        status = kBadUsage;
+    if (auto status = line.Parse(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                 std::cerr)) {
+        return *status;
     }
-    if (status != kDone) {
-        std::cerr << "vantorel-device: " << error << "\n";
+    if (console.verbose) {
+        std::cerr << "vantorel-device: device " << console.Root().string() << "\n"
+                  << "vantorel-device: control socket "
+                  << handset::control::SocketPath(console.Root()).string() << "\n";
+    }
+    const int status = line.Run();
+    if (status != kDone && !console.error.empty()) {
+        std::cerr << "vantorel-device: " << console.error << "\n";
     }
     return status;
 }

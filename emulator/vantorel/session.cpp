@@ -127,15 +127,20 @@ void Session::Type(const std::string& utf8) {
 
 int Session::Finish(std::chrono::milliseconds bound) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return driver_.Finish(bound);
+    return FinishLocked(bound);
+}
+
+int Session::FinishLocked(std::chrono::milliseconds bound) {
+    const int code = driver_.Finish(bound);
+    return driver_.PoweredOff() ? 0 : code;
 }
 
 int Session::FinishAfterInput() {
     std::lock_guard<std::mutex> lock(mutex_);
     // Exit destroys the main window first and returns from WinMain a moment later.
     const bool shuttingDown = driver_.Running() && !ShowsSomethingLocked();
-    return driver_.Finish(shuttingDown ? handset::Driver::kIdleBound
-                                       : std::chrono::milliseconds(0));
+    return FinishLocked(shuttingDown ? handset::Driver::kIdleBound
+                                     : std::chrono::milliseconds(0));
 }
 
 } // namespace vantorel

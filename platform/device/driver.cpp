@@ -165,6 +165,7 @@ int Driver::Finish(std::chrono::milliseconds bound) {
         return *exitCode_;
     }
     user::view::PowerOff();
+    poweredOff_ = true;
     // Every message loop ends now; a program stuck elsewhere is left behind.
     std::unique_lock<std::mutex> lock(mutex_);
     if (finished_.wait_for(lock, kIdleBound, [this] { return exitCode_.has_value(); })) {

@@ -72,6 +72,8 @@ class Driver {
     // Waits up to `bound` for WinMain to return; still running, the handset is powered
     // off (no orderly shutdown) and the answer is kPoweredOff. Otherwise WinMain's result.
     int Finish(std::chrono::milliseconds bound = std::chrono::milliseconds(0));
+    // Finish had to power the handset off.
+    bool PoweredOff() const { return poweredOff_; }
 
     // Why the last call that answered false failed.
     const std::string& Error() const { return error_; }
@@ -83,6 +85,7 @@ class Driver {
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     bool started_ = false;
+    bool poweredOff_ = false;
     std::optional<int> exitCode_;
     std::string error_;
 };

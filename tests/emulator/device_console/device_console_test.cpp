@@ -126,32 +126,51 @@ TEST_F(DeviceConsole, ABadImportLineIsNamedAndNothingIsImported) {
     EXPECT_NE(import.err.find("line 3: \"delivery_time\" must be an ISO 8601 UTC time"),
               std::string::npos)
         << import.err;
-    EXPECT_EQ(OnDevice({"sms", "list"}).out, "");
+    EXPECT_FALSE(fs::exists(device)) << "a failed import made the device";
 }
 
+// Every bad line is refused with one line, before the device is made or changed.
 TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
     struct Case {
         std::vector<std::string> words;
         int status;
         const char* says;
     };
+    const std::string dir = scratch.string();
     const Case cases[] = {
-        {{}, 2, "no command given"},
-        {{"sms"}, 2, "sms needs a command"},
-        {{"sms", "send"}, 2, "unknown sms command send"},
-        {{"sms", "receive", "hello"}, 2, "needs --from ADDRESS"},
-        {{"sms", "receive", "--from", "+1"}, 2, "the message text as one argument"},
-        {{"sms", "receive", "--from", "+1", "a", "b"}, 2, "the message text as one argument"},
-        {{"sms", "receive", "--from", "+1", "--at", "noon", "hi"}, 2, "--at must be"},
+        {{}, 2, "a command is needed (sms, store, key"},
+        {{"sms"}, 2, "sms: a command is needed (receive, import, list)"},
+        {{"sms", "send"}, 2, "sms: unknown command \"send\" (receive, import, list)"},
+        {{"sms", "receive", "hello"}, 2, "--from is required"},
+        {{"sms", "receive", "--from", "+1"}, 2, "TEXT is required"},
+        {{"sms", "receive", "--from", "+1", "a", "b"}, 2, "unexpected argument \"b\""},
+        {{"sms", "receive", "--from", "+1", "--at", "noon", "hi"}, 2, "\"noon\" is not a UTC time"},
+        {{"sms", "receive", "--from", "+1", "--at", "2024-03-05T10:00:00", "hi"},
+         2,
+         "\"2024-03-05T10:00:00\" is not a UTC time YYYY-MM-DDTHH:MM:SS[.fff]Z"},
         {{"sms", "receive", "--from"}, 2, "--from needs a value"},
-        {{"sms", "list", "--folder", "spam"}, 2, "--folder must be one of"},
+        {{"sms", "receive", "--from", "+1", "--from", "+2", "hi"}, 2, "--from given more than once"},
+        {{"sms", "list", "--folder", "spam"}, 2, "\"spam\" is none of inbox, drafts"},
         {{"sms", "list", "--colour"}, 2, "unknown option --colour"},
-        {{"sms", "import"}, 2, "one file of JSON Lines"},
-        {{"sms", "import", "/nonexistent/messages.jsonl"}, 1, "cannot read"},
-        {{"store", "add-store"}, 2, "NAME"},
-        {{"store", "remove"}, 2, "unknown store command remove"},
-        {{"sim", "insert"}, 2, "unknown command sim"},
+        {{"sms", "list", "--json", "--json"}, 2, "--json given more than once"},
+        {{"sms", "import"}, 2, "FILE is required"},
+        {{"sms", "import", "/nonexistent/messages.jsonl"}, 2, "does not exist"},
+        {{"sms", "import", dir}, 2, dir.c_str()},
+        {{"store", "add-store"}, 2, "NAME is required"},
+        {{"store", "remove"}, 2, "unknown command \"remove\" (add-store)"},
         {{"--wat", "sms", "list"}, 2, "unknown option --wat"},
+        {{"--demo", "--demo", "sms", "list"}, 2, "--demo given more than once"},
+        // Commands that only read find no device to read.
+        {{"sms", "list"}, 1, "no device at"},
+        // The handset's commands: their words are checked first, then a handset is needed.
+        {{"key", "SIDEWAYS"}, 2, "unknown key \"SIDEWAYS\""},
+        {{"key", "UP", "0"}, 2, "key count must be a whole number from 1 to 1000"},
+        {{"wait", "soon"}, 2, "wait takes milliseconds"},
+        {{"clock", "2024-03-05T10:00:00"}, 2, "is not a UTC time"},
+        {{"script", dir}, 2, "is a directory, not a file"},
+        {{"dump", "now"}, 2, "unexpected argument \"now\""},
+        {{"dump"}, 1, "no handset is running on"},
+        {{"key", "UP"}, 1, "(start one with: vantorel --device"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> words = {"--device", device.string()};
@@ -161,12 +180,28 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         for (const std::string& word : c.words) {
             shown += word + " ";
         }
-        EXPECT_EQ(run.status, c.status) << shown;
+        EXPECT_EQ(run.status, c.status) << shown << run.err;
         EXPECT_EQ(Lines(run.err), 1u) << shown << run.err;
         EXPECT_EQ(run.err.rfind("vantorel-device: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << shown << run.err;
+        EXPECT_EQ(run.out, "") << shown;
         EXPECT_FALSE(fs::exists(device)) << shown;
     }
+    // --demo applies to a device named with --device only.
+    ConsoleRun demo = Console({"--demo", "sms", "list"});
+    EXPECT_EQ(demo.status, 2);
+    EXPECT_NE(demo.err.find("--demo requires --device"), std::string::npos) << demo.err;
+    EXPECT_FALSE(fs::exists(scratch / "xdg"));
+}
+
+TEST_F(DeviceConsole, ImportReadsStandardInput) {
+    const std::string command =
+        "printf '{\"folder\":\"inbox\",\"subject\":\"piped\",\"sender\":\"+1\"}\\n' | " +
+        Quoted(VT_BINARY_DIR "/emulator/device_console/vantorel-device") + " --device " +
+        Quoted(device.string()) + " sms import -";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ConsoleRun list = OnDevice({"sms", "list"});
+    EXPECT_NE(list.out.find("+1  piped"), std::string::npos) << list.out;
 }
 
 TEST_F(DeviceConsole, AddStorePutsTheNewStoreLastOrBeforeSms) {
@@ -188,6 +223,8 @@ TEST_F(DeviceConsole, AddStorePutsTheNewStoreLastOrBeforeSms) {
 }
 
 TEST_F(DeviceConsole, OnlyTheDefaultDeviceOrDemoAskedForGetsTheDemonstration) {
+    const std::vector<std::string> receive{"sms", "receive", "--from", "+1", "hello"};
+    ASSERT_EQ(Console(receive).status, 0);
     ConsoleRun defaultDevice = Console({"sms", "list"});
     EXPECT_EQ(defaultDevice.status, 0);
     EXPECT_GE(Lines(defaultDevice.out), 5u);
@@ -195,18 +232,29 @@ TEST_F(DeviceConsole, OnlyTheDefaultDeviceOrDemoAskedForGetsTheDemonstration) {
     // Only when the device is made: a second run adds nothing.
     EXPECT_EQ(Console({"sms", "list"}).out, defaultDevice.out);
 
-    EXPECT_EQ(OnDevice({"sms", "list"}).out, "");
+    ASSERT_EQ(OnDevice(receive).status, 0);
+    EXPECT_EQ(Lines(OnDevice({"sms", "list"}).out), 1u);
     device = scratch / "demo";
-    EXPECT_EQ(Console({"--device", device.string(), "--demo", "sms", "list"}).out.empty(), false);
+    std::vector<std::string> withDemo{"--device", device.string(), "--demo"};
+    withDemo.insert(withDemo.end(), receive.begin(), receive.end());
+    ASSERT_EQ(Console(withDemo).status, 0);
+    EXPECT_GE(Lines(OnDevice({"sms", "list"}).out), 5u);
 }
 
 TEST_F(DeviceConsole, HelpShowsEveryCommand) {
     ConsoleRun help = Console({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* command :
-         {"sms receive", "sms import", "sms list", "store add-store", "--device DIR", "--demo"}) {
+    for (const char* command : {"sms", "store", "key", "type", "menu", "dump", "screenshot", "wait",
+                                "clock", "script", "--device DIR", "--demo", "--verbose",
+                                "--version"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
+    ConsoleRun receive = Console({"sms", "receive", "--help"});
+    EXPECT_EQ(receive.status, 0);
+    EXPECT_NE(receive.out.find("vantorel-device sms receive"), std::string::npos) << receive.out;
+    EXPECT_NE(receive.out.find("--from"), std::string::npos) << receive.out;
+    ConsoleRun version = Console({"--version"});
+    EXPECT_EQ(version.out.rfind("vantorel-device ", 0), 0u) << version.out;
 }
 
 } // namespace

@@ -36,6 +36,26 @@ TEST_F(EmulatorRunTest, ScriptThatRanToItsEndExitsZeroThoughTheHandsetIsPoweredO
     EXPECT_EQ(Dumps(run.out).size(), 1u);
 }
 
+// The compose screen's To field takes numbers, its text field text: the same key presses
+// give digits in one and letters by multi-tap in the other.
+TEST_F(EmulatorRunTest, DigitKeysGiveDigitsInTheNumberFieldAndLettersInTheTextField) {
+    ProcessResult run =
+        RunHeadless("key SOFT1\nkey 4 2\nkey DOWN\nkey 4 2\nwait 1100\nkey 4 3\ndump\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto dumps = Dumps(run.out);
+    ASSERT_EQ(dumps.size(), 1u);
+    std::vector<std::pair<std::string, std::string>> edits; // text, input mode
+    for (const auto& window : dumps[0]["windows"]) {
+        for (const auto& child : window["children"]) {
+            if (child.value("class", "") == "Edit") {
+                edits.emplace_back(child.value("text", ""), child.value("inputmode", ""));
+            }
+        }
+    }
+    EXPECT_EQ(edits, (std::vector<std::pair<std::string, std::string>>{{"44", "numbers"},
+                                                                        {"hi", "text"}}));
+}
+
 TEST_F(EmulatorRunTest, CommandThatCannotBeCarriedOutEndsTheRunWithStatus2) {
     struct Case {
         std::string script;
@@ -131,7 +151,8 @@ TEST_F(EmulatorRunTest, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
         ChildProcess::Environment environment{{"WAYLAND_DISPLAY", std::nullopt},
                                               {"SDL_VIDEODRIVER", std::nullopt}};
         environment["DISPLAY"] = *display ? std::optional<std::string>(display) : std::nullopt;
-        ProcessResult run = RunProcess({VT_VANTOREL, "--device", device_.string()}, "", environment);
+        ProcessResult run = RunProcess({VT_VANTOREL, "--device", device_.string()}, "",
+                                       WithDisplayLeaksSuppressed(environment));
         SCOPED_TRACE(*display ? display : "no DISPLAY");
         EXPECT_EQ(run.status, 1);
         // Ours is the only line: what the display libraries say while probing is not shown.

@@ -1,7 +1,6 @@
 // The emulator's SDL window on an X server of its own (Xvfb through xvfb-run), looked at
 // with ImageMagick's import, typed into with xdotool, and driven from another process
 // with vantorel-device alone, as a person drives it from a second terminal.
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -22,16 +21,6 @@ constexpr int kScreenWidth = 176;
 constexpr int kScreenHeight = 220;
 constexpr int kScreenLeft = 8; // where the drawn handset has its screen, in screen pixels
 constexpr int kScreenTop = 8;
-
-// SDL's D-Bus connection keeps its buffers to the end of the process; under the leak
-// checker that one library's blocks are not ours to free.
-ChildProcess::Environment WithDisplayLeaksSuppressed(ChildProcess::Environment environment) {
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    environment["LSAN_OPTIONS"] = std::string(lsan && *lsan ? std::string(lsan) + ":" : "") +
-                                  "suppressions=" VT_SOURCE_DIR
-                                  "/tests/emulator/vantorel/display_leaks.supp";
-    return environment;
-}
 
 class WindowTest : public EmulatorRunTest {
   protected:

@@ -94,6 +94,11 @@ int RunScript(const std::string& name, Console& console) {
     for (int number = 1; std::getline(lines, line); ++number) {
         vantorel::ParsedLine parsed = vantorel::ParseLine(line);
         std::string output, why = parsed.error;
+        const auto* shot =
+            parsed.command ? std::get_if<vantorel::ScreenshotCommand>(&*parsed.command) : nullptr;
+        if (shot && shot->file == "-") {
+            why = "screenshot - (standard output) is a command of its own, not a script line";
+        }
         if (why.empty() && parsed.command &&
             RunOnHandset(*client, line, *parsed.command, &output, &why)) {
             *console.out << output << std::flush;

@@ -153,11 +153,20 @@ TEST_F(WindowTest, ConsoleDrivesTheWindowedHandset) {
     EXPECT_TRUE(dumps[1]["menu"].is_null());
 
     // A failing line ends the script with its number; the lines before it ran.
-    script = Console({"script", "-"}, "dump\nkey SIDEWAYS\ndump\n");
-    EXPECT_EQ(script.status, 2);
-    EXPECT_EQ(Dumps(script.out).size(), 1u);
-    EXPECT_NE(script.err.find("stdin:2: unknown key \"SIDEWAYS\""), std::string::npos)
-        << script.err;
+    struct Failing {
+        const char* script;
+        const char* says;
+    };
+    for (const Failing& failing : {
+             Failing{"dump\nkey SIDEWAYS\ndump\n", "stdin:2: unknown key \"SIDEWAYS\""},
+             Failing{"dump\nmenu Menu/No Such Item\ndump\n", "stdin:2: "},
+             Failing{"dump\nscreenshot -\ndump\n", "stdin:2: screenshot - (standard output)"},
+         }) {
+        script = Console({"script", "-"}, failing.script);
+        EXPECT_EQ(script.status, 2) << failing.script;
+        EXPECT_EQ(Dumps(script.out).size(), 1u) << failing.script;
+        EXPECT_NE(script.err.find(failing.says), std::string::npos) << script.err;
+    }
 }
 
 TEST_F(WindowTest, WindowShowsTheDevicesOwnScreenInsideTheDrawnHandset) {

@@ -120,11 +120,7 @@ CLI::Option* Once(CLI::Option* option) {
 }
 
 CLI::Validator InputFile() {
-    return CLI::Validator(
-        [](std::string& name) {
-            return InputFileProblem(name);
-        },
-        "");
+    return CLI::Validator([](std::string& name) { return InputFileProblem(name); }, "");
 }
 
 CLI::Validator UtcTime() {

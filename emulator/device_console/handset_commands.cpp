@@ -62,7 +62,8 @@ int RunCommand(const std::string& line, Console& console) {
 
 // A screenshot on standard output: the handset writes it into a directory of ours.
 int ScreenshotToOutput(Console& console) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-shot-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vantorel-shot-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         console.error = "cannot make a temporary directory for the screenshot";
         return kFailed;
@@ -104,7 +105,8 @@ int RunScript(const std::string& name, Console& console) {
             *console.out << output << std::flush;
         }
         if (!why.empty()) {
-            console.error = vantorel::cli::InputLabel(name) + ":" + std::to_string(number) + ": " + why;
+            console.error =
+                vantorel::cli::InputLabel(name) + ":" + std::to_string(number) + ": " + why;
             return kBadUsage;
         }
     }

@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
     Console console;
     console.out = &std::cout;
     auto* device = app.add_option_function<std::string>(
-                          "--device",
-                          [&console](const std::string& dir) { console.device = dir; },
+                          "--device", [&console](const std::string& dir) { console.device = dir; },
                           "the handset's device root")
                        ->type_name("DIR")
                        ->check(CLI::Validator(
@@ -41,15 +40,15 @@ int main(int argc, char** argv) {
                                      "with --device: a device created now gets the "
                                      "demonstration messages"))
         ->needs(device);
-    vantorel::cli::Once(app.add_flag("--verbose", console.verbose,
-                                     "print the device root and the control socket"));
+    vantorel::cli::Once(
+        app.add_flag("--verbose", console.verbose, "print the device root and the control socket"));
     app.require_subcommand(1);
     AddSmsCommands(line, console);
     AddStoreCommands(line, console);
     AddHandsetCommands(line, console);
 
-    if (auto status = line.Parse(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                 std::cerr)) {
+    if (auto status =
+            line.Parse(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr)) {
         return *status;
     }
     if (console.verbose) {

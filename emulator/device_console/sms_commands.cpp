@@ -119,7 +119,8 @@ void AddSmsCommands(vantorel::cli::CommandLine& line, Console& console) {
     sms->require_subcommand(1);
 
     auto receive = std::make_shared<ReceiveArgs>();
-    CLI::App* receiveCommand = sms->add_subcommand("receive", "an incoming SMS into the Inbox, unread");
+    CLI::App* receiveCommand =
+        sms->add_subcommand("receive", "an incoming SMS into the Inbox, unread");
     receiveCommand->add_option("--from", receive->from, "the sender's address")
         ->required()
         ->type_name("ADDRESS")
@@ -149,11 +150,13 @@ void AddSmsCommands(vantorel::cli::CommandLine& line, Console& console) {
         bool json = false;
     };
     auto list = std::make_shared<ListArgs>();
-    CLI::App* listCommand =
-        sms->add_subcommand("list", "the messages of a folder, newest first");
-    listCommand->add_option("--folder", list->folder, "inbox (the default), drafts, outbox, sent or deleted")
+    CLI::App* listCommand = sms->add_subcommand("list", "the messages of a folder, newest first");
+    listCommand
+        ->add_option("--folder", list->folder,
+                     "inbox (the default), drafts, outbox, sent or deleted")
         ->check(FolderName());
-    vantorel::cli::Once(listCommand->add_flag("--json", list->json, "one JSON object a line, as import reads them"));
+    vantorel::cli::Once(listCommand->add_flag("--json", list->json,
+                                              "one JSON object a line, as import reads them"));
     line.OnRun(listCommand, [list, &console] {
         return List(*handset::mapi::FolderFromName(list->folder), list->json, console);
     });

@@ -37,7 +37,7 @@ std::string AfterColon(const std::string& text) {
 
 CommandLine::CommandLine(std::string program, std::string description)
     : program_(std::move(program)), app_(std::move(description), program_) {
-    app_.set_version_flag("--version", program_ + " " VT_VERSION);
+    app_.set_version_flag("--version", program_ + " " VT_VERSION, "print the version and exit");
     app_.set_help_flag("-h,--help", "print this help and exit");
     // Commands inherit these when they are added.
     app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);

@@ -2,8 +2,6 @@
 
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "handset/menu_walk.h"
 
 namespace vantorel {
@@ -14,17 +12,6 @@ constexpr std::chrono::seconds kStartBound{30};
 constexpr std::chrono::milliseconds kStartPoll{10};
 
 } // namespace
-
-bool Session::ShowsSomethingLocked() {
-    nlohmann::json dump = nlohmann::json::parse(driver_.Dump(), nullptr, false);
-    if (dump.is_discarded()) {
-        return false;
-    }
-    auto windows = dump.find("windows");
-    auto box = dump.find("messagebox");
-    return (windows != dump.end() && windows->is_array() && !windows->empty()) ||
-           (box != dump.end() && !box->is_null());
-}
 
 bool Session::PressLocked(UINT vk) {
     return driver_.KeyCode(vk);
@@ -37,7 +24,7 @@ bool Session::Start(handset::WinMainFn entry, std::string* error) {
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + kStartBound;
-    while (driver_.Running() && !ShowsSomethingLocked()) {
+    while (driver_.Running() && !driver_.ShowsSomething()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             *error =
                 "the program showed nothing within " + std::to_string(kStartBound.count()) + " s";
@@ -138,7 +125,7 @@ int Session::FinishLocked(std::chrono::milliseconds bound) {
 int Session::FinishAfterInput() {
     std::lock_guard<std::mutex> lock(mutex_);
     // Exit destroys the main window first and returns from WinMain a moment later.
-    const bool shuttingDown = driver_.Running() && !ShowsSomethingLocked();
+    const bool shuttingDown = driver_.Running() && !driver_.ShowsSomething();
     return FinishLocked(shuttingDown ? handset::Driver::kIdleBound
                                      : std::chrono::milliseconds(0));
 }

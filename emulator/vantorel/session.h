@@ -41,8 +41,6 @@ class Session {
     int FinishAfterInput();
 
   private:
-    // A top-level window or a message box is up.
-    bool ShowsSomethingLocked();
     bool PressLocked(UINT vk);
     int FinishLocked(std::chrono::milliseconds bound);
 

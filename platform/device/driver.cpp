@@ -138,6 +138,10 @@ std::string Driver::Dump() {
     return screen::Dump();
 }
 
+bool Driver::ShowsSomething() const {
+    return user::view::ShowsSomething();
+}
+
 bool Driver::Screenshot(const std::filesystem::path& png, int scale) {
     if (!screen::Screenshot(png, scale)) {
         return Fail("cannot write " + png.string());

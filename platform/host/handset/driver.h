@@ -65,6 +65,9 @@ class Driver {
 
     // The UI dump: one JSON object on one line.
     std::string Dump();
+    // A top-level window or a message box is up (what the dump's "windows" and
+    // "messagebox" would show), found without making the dump.
+    bool ShowsSomething() const;
     bool Screenshot(const std::filesystem::path& png, int scale = 1);
 
     // WinMain has been started and has not returned.

@@ -13,7 +13,6 @@
 
 #include "handset/screen.h"
 #include "handset_skin.h"
-#include "key_legend.h"
 #include "keymap.h"
 
 namespace vantorel {
@@ -27,7 +26,7 @@ std::atomic<Uint32> raiseEvent{0};
 // Keys and text for the handset, taken in order by a thread of their own.
 class InputQueue {
   public:
-    explicit InputQueue(Session& session) : session_(session), thread_([this] { Work(); }) {}
+    explicit InputQueue(WindowHost& host) : host_(host), thread_([this] { Work(); }) {}
     ~InputQueue() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -57,15 +56,15 @@ class InputQueue {
             pending_.pop_front();
             lock.unlock();
             if (auto* vk = std::get_if<UINT>(&input)) {
-                session_.Press(*vk);
+                host_.Press(*vk);
             } else {
-                session_.Type(std::get<std::string>(input));
+                host_.Type(std::get<std::string>(input));
             }
             lock.lock();
         }
     }
 
-    Session& session_;
+    WindowHost& host_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::variant<UINT, std::string>> pending_;
@@ -83,14 +82,6 @@ template <typename T> using SdlPtr = std::unique_ptr<T, SdlDeleter>;
 void Upload(SDL_Texture* texture, const handset::gdi::Surface& surface) {
     SDL_UpdateTexture(texture, nullptr, surface.pixels.data(),
                       surface.width * static_cast<int>(sizeof(uint32_t)));
-}
-
-std::string Title(const std::filesystem::path& device) {
-    std::filesystem::path name = device.filename();
-    if (name.empty()) {
-        name = device.parent_path().filename();
-    }
-    return "Vantorel - " + name.string();
 }
 
 SDL_Rect Scaled(const RECT& r, int scale) {
@@ -113,10 +104,11 @@ constexpr uint32_t kLabel = 0xF0F0F0;
 // The drawn handset: its layout and the labels of its keys as textures.
 class Skin {
   public:
-    Skin(SDL_Renderer* renderer, int scale) : layout_(HandsetLayout()), scale_(scale) {
+    Skin(SDL_Renderer* renderer, int scale, WindowHost& host)
+        : layout_(HandsetLayout()), scale_(scale) {
         for (const SkinKey& key : layout_.keys) {
             SDL_Rect r = Scaled(key.rect, scale);
-            handset::gdi::Surface mask = KeyLabel(key.label, key.letters, r.w, r.h, scale);
+            handset::gdi::Surface mask = host.KeyLabel(key.label, key.letters, r.w, r.h, scale);
             for (uint32_t& pixel : mask.pixels) {
                 pixel = ((pixel & 0xFF) << 24) | kLabel; // coverage as alpha
             }
@@ -135,8 +127,8 @@ class Skin {
     void Draw(SDL_Renderer* renderer, UINT pressed) const {
         SetColor(renderer, kBody);
         SDL_RenderClear(renderer);
-        RECT bezel = layout_.screen;
-        InflateRect(&bezel, 2, 2);
+        const RECT& screen = layout_.screen;
+        const RECT bezel{screen.left - 2, screen.top - 2, screen.right + 2, screen.bottom + 2};
         SetColor(renderer, kBezel);
         SDL_Rect bezelRect = Scaled(bezel, scale_);
         SDL_RenderFillRect(renderer, &bezelRect);
@@ -194,7 +186,7 @@ void RaiseHandsetWindow() {
     }
 }
 
-int RunHandsetWindow(Session& session, int scale, const std::filesystem::path& device) {
+int RunHandsetWindow(WindowHost& host, int scale, const std::string& title) {
     using handset::screen::kHeight;
     using handset::screen::kWidth;
     const bool skinned = scale >= kMinSkinScale;
@@ -205,12 +197,12 @@ int RunHandsetWindow(Session& session, int scale, const std::filesystem::path& d
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // The window's own pixels, not a GL texture behind them (see the renderer below).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SdlPtr<SDL_Window> window(SDL_CreateWindow(Title(device).c_str(), SDL_WINDOWPOS_CENTERED,
+    SdlPtr<SDL_Window> window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
                                                SDL_WINDOWPOS_CENTERED, width, height,
                                                SDL_WINDOW_SHOWN));
     if (!window) {
         std::fprintf(stderr, "vantorel: cannot open a window: %s\n", SDL_GetError());
-        return session.Finish(std::chrono::milliseconds(0));
+        return host.End(true);
     }
     // A screen this small needs no GPU; the software renderer copies its pixels exactly
     // and needs no GL driver.
@@ -221,9 +213,9 @@ int RunHandsetWindow(Session& session, int scale, const std::filesystem::path& d
         screen.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888,
                                        SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight));
         if (skinned) {
-            skin = std::make_unique<Skin>(renderer.get(), scale);
+            skin = std::make_unique<Skin>(renderer.get(), scale, host);
         } else {
-            handset::gdi::Surface legend = KeyLegend(scale);
+            handset::gdi::Surface legend = host.KeyLegend(scale);
             legendTexture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888,
                                                   SDL_TEXTUREACCESS_STATIC, legend.width,
                                                   legend.height));
@@ -234,21 +226,21 @@ int RunHandsetWindow(Session& session, int scale, const std::filesystem::path& d
     }
     if (!screen || (!skin && !legendTexture)) {
         std::fprintf(stderr, "vantorel: cannot draw into the window: %s\n", SDL_GetError());
-        return session.Finish(std::chrono::milliseconds(0));
+        return host.End(true);
     }
     raiseEvent = SDL_RegisterEvents(1);
 
-    const SDL_Rect screenRect = skinned ? Scaled(layout.screen, scale)
-                                        : SDL_Rect{0, 0, kWidth * scale, kHeight * scale};
+    const SDL_Rect screenRect =
+        skinned ? Scaled(layout.screen, scale) : SDL_Rect{0, 0, kWidth * scale, kHeight * scale};
     const SDL_Rect legendRect{0, kHeight * scale, kWidth * scale, kLegendHeight * scale};
     bool closed = false;
     {
-        InputQueue input(session);
+        InputQueue input(host);
         SDL_StartTextInput();
         uint64_t shown = 0;
         bool exposed = true;
         UINT pressed = 0; // the drawn key held down, by mouse or keyboard
-        while (!closed && session.Running()) {
+        while (!closed && host.Running()) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, kFrameMs)) {
                 do {
@@ -285,11 +277,11 @@ int RunHandsetWindow(Session& session, int scale, const std::filesystem::path& d
                     }
                 } while (SDL_PollEvent(&event));
             }
-            const uint64_t generation = handset::screen::Generation();
+            const uint64_t generation = host.ScreenGeneration();
             if (generation != shown || exposed) {
                 shown = generation;
                 exposed = false;
-                Upload(screen.get(), handset::screen::Compose());
+                Upload(screen.get(), host.Screen());
                 if (skin) {
                     skin->Draw(renderer.get(), pressed);
                 } else {
@@ -304,7 +296,7 @@ int RunHandsetWindow(Session& session, int scale, const std::filesystem::path& d
         raiseEvent = 0;
     }
     // Closing the window is pulling the battery: no orderly shutdown.
-    return session.Finish(closed ? std::chrono::milliseconds(0) : handset::Driver::kIdleBound);
+    return host.End(closed);
 }
 
 } // namespace vantorel

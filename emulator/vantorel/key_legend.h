@@ -5,10 +5,9 @@
 #include <string_view>
 
 #include "handset/surface.h"
+#include "handset_skin.h"
 
 namespace vantorel {
-
-inline constexpr int kLegendHeight = 14; // in screen pixels, below the 220 of the screen
 
 // The legend for a window `scale` times the screen: 176 * scale by kLegendHeight * scale
 // pixels, the text as large as fits.

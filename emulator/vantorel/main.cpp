@@ -1,13 +1,7 @@
 // vantorel: runs the program on a handset, in a window or headless from a script.
-#include <SDL.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "app/shell.h"
 #include "device_setup.h"
@@ -16,11 +10,12 @@
 #include "handset/device_root.h"
 #include "handset/faults.h"
 #include "handset/menu_walk.h"
-#include "handset_window.h"
 #include "inputs.h"
 #include "options.h"
 #include "run_script.h"
 #include "session.h"
+#include "window_host.h"
+#include "window_loader.h"
 
 namespace {
 
@@ -30,53 +25,6 @@ using vantorel::cli::kFailed;
 int Fail(int status, const std::string& why) {
     std::fprintf(stderr, "vantorel: %s\n", why.c_str());
     return status;
-}
-
-bool Set(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-// SDL falls back to drawing off screen when it finds no display; nobody would see that
-// window, so only a driver asked for by name may be one of those. What the display
-// libraries print while SDL probes them is theirs, not ours: standard error is closed
-// to them meanwhile, and the answer is our one line.
-bool OpenDisplay(std::string* error) {
-    const bool requested = Set("SDL_VIDEODRIVER");
-    if (!requested && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
-        *error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-        return false;
-    }
-    if (!requested) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, Set("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
-    }
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) {
-        dup2(null, STDERR_FILENO);
-    }
-    const bool initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (saved >= 0 && null >= 0) {
-        dup2(saved, STDERR_FILENO);
-    }
-    if (null >= 0) {
-        close(null);
-    }
-    if (saved >= 0) {
-        close(saved);
-    }
-    if (!initialised) {
-        *error = SDL_GetError();
-        return false;
-    }
-    const std::string driver = SDL_GetCurrentVideoDriver();
-    if ((driver == "offscreen" || driver == "dummy") && !requested) {
-        SDL_Quit();
-        *error = "neither DISPLAY nor WAYLAND_DISPLAY leads to one";
-        return false;
-    }
-    return true;
 }
 
 // Other processes of the user drive a running handset with the automation commands.
@@ -129,10 +77,18 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    if (!options.headless && !OpenDisplay(&error)) {
-        return Fail(kFailed, "no display to show the handset on (" + error +
-                                 "); without one, run it headless: vantorel --headless --script "
-                                 "FILE");
+    // SDL and the libraries it brings are loaded only for a window.
+    vantorel::WindowFrontEnd* window = nullptr;
+    if (!options.headless) {
+        const std::string headless = "run it headless: vantorel --headless --script FILE";
+        window = vantorel::LoadWindowFrontEnd(vantorel::WindowModulePath(), &error);
+        if (!window) {
+            return Fail(kFailed, "cannot load the window (" + error + "); without it, " + headless);
+        }
+        if (!window->OpenDisplay(&error)) {
+            return Fail(kFailed, "no display to show the handset on (" + error +
+                                     "); without one, " + headless);
+        }
     }
     // The program finds its controls and soft keys through these at run time only.
     handset::controls::RegisterClasses();
@@ -162,15 +118,17 @@ int main(int argc, char** argv) {
     }
     handset::control::EnableRemoteWindows();
     ServeAutomation(session);
-    if (!options.headless) {
-        handset::control::SetRaiseListener(vantorel::RaiseHandsetWindow);
+    vantorel::SessionWindowHost host(session);
+    const std::string title = vantorel::WindowTitle(root);
+    if (window) {
+        handset::control::SetRaiseListener([window] { window->Raise(); });
     }
 
     int status;
     if (!session.Start(WinMain, &error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         status = options.headless ? (session.Finish(std::chrono::milliseconds(0)), kBadUsage)
-                                  : vantorel::RunHandsetWindow(session, options.scale, root);
+                                  : window->Run(host, options.scale, title);
     } else if (!session.Running()) {
         // The program ended while starting: on its own, or as a second start that found
         // the handset another process runs here (which then serves the device).
@@ -192,11 +150,11 @@ int main(int argc, char** argv) {
             status = kBadUsage;
         }
     } else {
-        status = vantorel::RunHandsetWindow(session, options.scale, root);
+        status = window->Run(host, options.scale, title);
     }
     handset::control::StopServer();
-    if (!options.headless) {
-        SDL_Quit();
+    if (window) {
+        window->CloseDisplay();
     }
     return status;
 }

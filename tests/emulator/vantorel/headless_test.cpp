@@ -36,6 +36,25 @@ TEST_F(EmulatorRunTest, ScriptThatRanToItsEndExitsZeroThoughTheHandsetIsPoweredO
     EXPECT_EQ(Dumps(run.out).size(), 1u);
 }
 
+// SDL and the libraries it brings are loaded for a window only: the dynamic loader's own
+// record of a headless run names neither SDL nor the window module.
+TEST_F(EmulatorRunTest, HeadlessRunLoadsNeitherSdlNorTheWindowModule) {
+    const std::filesystem::path record = dir_ / "loaded";
+    ProcessResult run =
+        RunHeadless("dump\n", {}, {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", record.string()}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        if (entry.path().filename().string().rfind("loaded.", 0) == 0) {
+            std::ifstream file(entry.path());
+            loaded += std::string(std::istreambuf_iterator<char>(file), {});
+        }
+    }
+    ASSERT_NE(loaded.find("file=libsqlite3"), std::string::npos) << "no record of the loading";
+    EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(loaded.find("vantorel-window"), std::string::npos);
+}
+
 // The compose screen's To field takes numbers, its text field text: the same key presses
 // give digits in one and letters by multi-tap in the other.
 TEST_F(EmulatorRunTest, DigitKeysGiveDigitsInTheNumberFieldAndLettersInTheTextField) {
@@ -53,7 +72,7 @@ TEST_F(EmulatorRunTest, DigitKeysGiveDigitsInTheNumberFieldAndLettersInTheTextFi
         }
     }
     EXPECT_EQ(edits, (std::vector<std::pair<std::string, std::string>>{{"44", "numbers"},
-                                                                        {"hi", "text"}}));
+                                                                       {"hi", "text"}}));
 }
 
 TEST_F(EmulatorRunTest, CommandThatCannotBeCarriedOutEndsTheRunWithStatus2) {
@@ -84,7 +103,6 @@ TEST_F(EmulatorRunTest, ScriptFromAFileNamesItInErrors) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(script.string() + ":4: unknown key \"SIDEWAYS\""), std::string::npos)
         << run.err;
-
 }
 
 TEST_F(EmulatorRunTest, FaultsReachThePlatformCallsTheyName) {
@@ -210,8 +228,7 @@ TEST_F(EmulatorRunTest, HelpVersionAndVerbose) {
     EXPECT_EQ(verbose.status, 0) << verbose.err;
     const std::string root = std::filesystem::absolute(device_).string();
     EXPECT_NE(verbose.err.find("device " + root + "\n"), std::string::npos) << verbose.err;
-    EXPECT_NE(verbose.err.find("control socket " + root + "/run/control.sock\n"),
-              std::string::npos)
+    EXPECT_NE(verbose.err.find("control socket " + root + "/run/control.sock\n"), std::string::npos)
         << verbose.err;
 }
 

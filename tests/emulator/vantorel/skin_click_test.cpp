@@ -1,6 +1,7 @@
 // The drawn handset with the mouse: a click on each drawn key, given to the window as
 // SDL's own events, reaches the handset as that key; a click beside the keys does
-// nothing. SDL's dummy video driver stands in for a display.
+// nothing. The window module is loaded as `vantorel` loads it; SDL's dummy video driver
+// stands in for a display.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,8 +11,9 @@
 #include <vector>
 
 #include "handset_skin.h"
-#include "handset_window.h"
 #include "session.h"
+#include "window_host.h"
+#include "window_loader.h"
 
 namespace {
 
@@ -73,7 +75,10 @@ bool WaitForKeys(size_t count) {
 
 TEST(EmulatorSkin, AClickOnEachDrawnKeyDeliversThatKey) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    std::string error;
+    vantorel::WindowFrontEnd* window = vantorel::LoadWindowFrontEnd(VT_WINDOW_MODULE, &error);
+    ASSERT_NE(window, nullptr) << error;
+    ASSERT_TRUE(window->OpenDisplay(&error)) << error;
     std::string dir = (std::filesystem::temp_directory_path() / "vt-skin-XXXXXX").string();
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
 
@@ -81,7 +86,6 @@ TEST(EmulatorSkin, AClickOnEachDrawnKeyDeliversThatKey) {
     std::vector<UINT> expected;
     {
         vantorel::Session session(dir);
-        std::string error;
         ASSERT_TRUE(session.Start(RecorderMain, &error)) << error;
         std::thread clicker([&] {
             // Beside the keys: on the body and on the screen.
@@ -99,10 +103,11 @@ TEST(EmulatorSkin, AClickOnEachDrawnKeyDeliversThatKey) {
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
         });
-        EXPECT_EQ(vantorel::RunHandsetWindow(session, kScale, dir), 0);
+        vantorel::SessionWindowHost host(session);
+        EXPECT_EQ(window->Run(host, kScale, "Vantorel - skin"), 0);
         clicker.join();
     }
-    SDL_Quit();
+    window->CloseDisplay();
     std::filesystem::remove_all(dir);
 
     EXPECT_EQ(Recorded(), expected);
@@ -119,8 +124,8 @@ TEST(EmulatorSkin, KeysDoNotOverlapAndLieOnTheHandset) {
         EXPECT_LE(a.bottom, layout.height);
         for (size_t j = i + 1; j < layout.keys.size(); ++j) {
             const RECT& b = layout.keys[j].rect;
-            const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top ||
-                               b.bottom <= a.top;
+            const bool apart =
+                a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
             EXPECT_TRUE(apart) << i << " and " << j;
         }
     }

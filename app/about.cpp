@@ -6,13 +6,11 @@
 
 #include "app/shell.h"
 #include "lists/list_table.h"
+#include "phonebook/phone_book.h"
 
 namespace {
 
 constexpr size_t kAboutSize = 1024;
-
-// The phone book's size until its table is built: 512 entries of 208 bytes and two words.
-constexpr size_t kPhoneBookBytes = 106504;
 
 constexpr int Kilobytes(size_t bytes) {
     return static_cast<int>(bytes / 1024);
@@ -42,7 +40,7 @@ LRESULT ShowAbout(HWND window, WORD, LPARAM, WORD) {
                     Kilobytes(sizeof(struct MessageTable)));
     AppendTableSize(text, TEXT("Mail List : "), ListTable != nullptr,
                     Kilobytes(sizeof(struct ListTable)));
-    AppendTableSize(text, TEXT("Contacts : "), PhoneBook != nullptr, Kilobytes(kPhoneBookBytes));
+    AppendTableSize(text, TEXT("Contacts : "), PhoneBook != nullptr, Kilobytes(sizeof(struct PhoneBook)));
     MessageBoxW(window, text, TEXT("About Vantorel"), MB_OK | MB_ICONINFORMATION);
     return 0;
 }

@@ -6,7 +6,6 @@ add_library(vantorel_app STATIC
   main_commands.cpp
   main_window.cpp
   main_window_lifecycle.cpp
-  pending_calls.cpp
   program_state.cpp
   single_instance.cpp
   win_main.cpp

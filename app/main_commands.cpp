@@ -1,8 +1,9 @@
 #include "app/main_window.h"
-#include "app/pending_calls.h"
 #include "app/shell.h"
+#include "lists/list_manager.h"
 #include "msglist/folder_view.h"
 #include "resources/resource_ids.h"
+#include "signature/options.h"
 
 namespace {
 

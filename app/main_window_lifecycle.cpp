@@ -2,11 +2,11 @@
 
 #include "app/fonts.h"
 #include "app/main_window.h"
-#include "app/pending_calls.h"
 #include "app/screens/screen_frame.h"
 #include "app/shell.h"
 #include "lists/list_table.h"
 #include "msglist/folder_view.h"
+#include "phonebook/phone_book.h"
 #include "resources/resource_ids.h"
 #include "signature/signature.h"
 
@@ -90,7 +90,7 @@ LRESULT DestroyMainWindow(HWND window) {
         SaveLists(window);
     }
     FreeTable(&MessageTable);
-    FreeTable(&PhoneBook);
+    ClosePhoneBook();
     FreeTable(&ListTable);
     DeleteProgramFonts();
     StartupComplete = false;

@@ -34,6 +34,13 @@ int ReportError(HWND owner, LPCWSTR format, ...);
 // has no backslash.
 void ProgramDirectory(LPWSTR buffer);
 
+// The keys of the contact picker's and the list manager's lists, called with a list
+// view's WM_NOTIFY header: on LVN_KEYDOWN, Left and Right select a page back or on and
+// scroll, Up on the first row selects the last, Down on the last the first, any other
+// key selects row 0 and scrolls. `count` is the caller's number of rows. The list view
+// itself then leaves the selection where this put it.
+void WrapListNavigation(HWND list, const NMHDR* header, int count);
+
 // The main window: its class (also the name of the single-instance mutex) and procedure.
 #define MAIN_WINDOW_CLASS TEXT("Vantorel")
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -74,8 +74,9 @@ int PressDown() {
     std::filesystem::create_directories(root / "fs/Program Files/Vantorel");
     if (Seed(root, now)) {
         handset::Driver driver(root);
-        // The first press fills what the drawing caches; the second is the one counted.
-        if (driver.Start(WinMain) && driver.Key("DOWN")) {
+        // OK closes the phone book's greeting. The first press fills what the drawing
+        // caches; the second is the one counted.
+        if (driver.Start(WinMain) && driver.Key("ACTION") && driver.Key("DOWN")) {
             CALLGRIND_START_INSTRUMENTATION;
             bool pressed = driver.Key("DOWN");
             CALLGRIND_STOP_INSTRUMENTATION;

@@ -42,7 +42,8 @@ bool ReadMembers(struct DistributionList* list) {
 void StoreListText(LPWSTR field, LPCWSTR source) {
     size_t length = 0;
     while (length < LIST_TEXT_SIZE - 1 && source[length] != 0) {
-        field[length] = source[length] == u'|' ? u'\u00A6' : source[length];
+        WCHAR c = source[length];
+        field[length] = c == u'|' ? u'\u00A6' : c == u'\n' ? u' ' : c;
         length++;
     }
     if (length > 0 && IsHighSurrogate(field[length - 1])) {

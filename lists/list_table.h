@@ -48,6 +48,6 @@ void SaveLists(HWND owner);
 // The one way a text enters the table (the file reader and the editor both use it):
 // copies at most 49 characters of `source` into the LIST_TEXT_SIZE field `field`,
 // terminated. A "|" separates members in the file, so each one is stored as U+00A6
-// (broken bar), which looks the same and reads back as it was; a cut never keeps
-// half of a surrogate pair.
+// (broken bar), which looks the same and reads back as it was; a newline, which would
+// end the line, is stored as a space. A cut never keeps half of a surrogate pair.
 void StoreListText(LPWSTR field, LPCWSTR source);

@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "resources/resource_ids.h"
 #include "screens/compose_fields.h"
+#include "screens/recipients_field.h"
 #include "screens/separator.h"
 #include "signature/signature.h"
 
@@ -120,8 +121,9 @@ void FollowToField(HWND screen) {
 void OnCommand(HWND screen, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case IDM_SEND: SendComposed(screen); break;
+    case IDM_INSERT_CONTACT: InsertContact(screen); break;
+    case IDM_INSERT_LIST: InsertList(screen); break;
     case IDM_CANCEL_COMPOSE: CancelCompose(screen); break;
-    // Insert Contact and Insert List wait for the phone book and the lists.
     default: break;
     }
     if (HIWORD(wParam) == EN_UPDATE) {
@@ -151,9 +153,7 @@ void OnActivate(HWND screen, HWND other) {
     if (IsOwnWindow(screen, other)) {
         return;
     }
-    HWND to = GetDlgItem(screen, IDC_TO);
-    int length = GetWindowTextLengthW(to);
-    SendMessageW(to, EM_SETSEL, length, length);
+    PutCaretAtEnd(GetDlgItem(screen, IDC_TO));
 }
 
 void OnNotify(HWND screen, const NMHDR* notice) {

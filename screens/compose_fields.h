@@ -17,5 +17,13 @@ constexpr int TextLimit = 480;
 // To field is empty.
 void SendComposed(HWND screen);
 
+// Insert Contact: after the phone book's busy check, the number chosen in the contact
+// picker and ";" are appended to the To field.
+void InsertContact(HWND screen);
+
+// Insert List: after the phone book's busy check, the phones of the list chosen in the
+// list manager's picker mode are appended to the To field, each followed by ";".
+void InsertList(HWND screen);
+
 // Cancel Compose: closes at once when both fields are empty, else after the user agrees.
 void CancelCompose(HWND screen);

@@ -135,4 +135,9 @@ CLI::Validator UtcTime() {
         "");
 }
 
+CLI::Validator NotEmpty(std::string why) {
+    return CLI::Validator([why](std::string& value) { return value.empty() ? why : std::string(); },
+                          "");
+}
+
 } // namespace vantorel::cli

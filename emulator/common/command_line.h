@@ -58,5 +58,7 @@ CLI::Option* Once(CLI::Option* option);
 CLI::Validator InputFile();
 // A time "YYYY-MM-DDTHH:MM:SS[.fff]Z" (UTC, the Z required).
 CLI::Validator UtcTime();
+// A value that is not empty; `why` says what it needs ("needs a name").
+CLI::Validator NotEmpty(std::string why);
 
 } // namespace vantorel::cli

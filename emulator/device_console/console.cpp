@@ -1,7 +1,9 @@
 #include <system_error>
 
 #include "commands.h"
+#include "contacts_import.h"
 #include "handset/device_root.h"
+#include "handset/network.h"
 
 std::filesystem::path Console::Root() const {
     return device ? std::filesystem::absolute(*device) : handset::device::DefaultRoot();
@@ -29,12 +31,46 @@ bool Console::Prepare(Access access) {
     return true;
 }
 
-std::unique_ptr<handset::mapi::MessageStore> Console::OpenStore(Access access) {
+std::unique_ptr<handset::mapi::MessageStore> Console::OpenStore(Access access, bool join) {
     if (!Prepare(access)) {
         return nullptr;
     }
-    // The default device gets the demonstration handset when it is made.
-    return handset::mapi::OpenDeviceStore(Root(), demo || !device, &error);
+    auto store = handset::mapi::OpenDeviceStore(Root(), Populates(), &error);
+    if (!store || (network && !handset::network::UseDirectory(*network, &error))) {
+        return nullptr;
+    }
+    std::string why;
+    if (join && (store->Created() || network) && !handset::network::Join(&why)) {
+        *err << "vantorel-device: warning: not on the network: " << why << "\n";
+    }
+    return store;
+}
+
+bool Console::OpenDevice(bool join) {
+    return OpenStore(Access::Change, join) != nullptr;
+}
+
+std::unique_ptr<handset::poom::ContactStore> Console::OpenContacts(Access access) {
+    if (!Prepare(access)) {
+        return nullptr;
+    }
+    auto contacts = handset::poom::ContactStore::Open(Root(), &error);
+    if (contacts && Populates() && contacts->Created() &&
+        !PopulateDemoContacts(*contacts, &error)) {
+        return nullptr;
+    }
+    return contacts;
+}
+
+std::unique_ptr<handset::sim::SimCard> Console::OpenCard(Access access) {
+    if (!Prepare(access)) {
+        return nullptr;
+    }
+    auto card = handset::sim::SimCard::Open(Root(), &error);
+    if (card && Populates() && card->Created() && !card->PopulateDemo(&error)) {
+        return nullptr;
+    }
+    return card;
 }
 
 std::unique_ptr<handset::control::Client> Console::Handset() {

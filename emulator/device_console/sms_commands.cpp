@@ -124,9 +124,7 @@ void AddSmsCommands(vantorel::cli::CommandLine& line, Console& console) {
     receiveCommand->add_option("--from", receive->from, "the sender's address")
         ->required()
         ->type_name("ADDRESS")
-        ->check(CLI::Validator(
-            [](std::string& from) { return from.empty() ? std::string("needs an address") : ""; },
-            ""));
+        ->check(NotEmpty("needs an address"));
     receiveCommand->add_option("--name", receive->name, "the sender's name")->type_name("NAME");
     receiveCommand->add_option("--at", receive->at, "when it arrived (default: the device clock)")
         ->type_name("TIME")

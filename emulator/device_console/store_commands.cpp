@@ -21,11 +21,12 @@ void AddStoreCommands(vantorel::cli::CommandLine& line, Console& console) {
         bool beforeSms = false;
     };
     auto args = std::make_shared<Args>();
-    CLI::App* add = store->add_subcommand("add-store", "another message store, last or just before \"SMS\"");
+    CLI::App* add =
+        store->add_subcommand("add-store", "another message store, last or just before \"SMS\"");
     add->add_option("NAME", args->name, "the new store's name")
         ->required()
-        ->check(CLI::Validator(
-            [](std::string& name) { return name.empty() ? std::string("needs a name") : ""; }, ""));
-    vantorel::cli::Once(add->add_flag("--before-sms", args->beforeSms, "put it just before \"SMS\""));
+        ->check(NotEmpty("needs a name"));
+    vantorel::cli::Once(
+        add->add_flag("--before-sms", args->beforeSms, "put it just before \"SMS\""));
     line.OnRun(add, [args, &console] { return AddStore(args->name, args->beforeSms, console); });
 }

@@ -4,8 +4,13 @@
 
 #include <system_error>
 
+#include "contacts_import.h"
+#include "handset/contacts_store.h"
 #include "handset/device_root.h"
 #include "handset/message_store.h"
+#include "handset/network.h"
+#include "handset/network_delivery.h"
+#include "handset/sim_card.h"
 
 namespace vantorel {
 namespace {
@@ -53,10 +58,42 @@ bool PrepareDevice(const std::filesystem::path& root, bool demo, std::string* er
         *error = "cannot open the message store of " + root.string() + ": " + why;
         return false;
     }
-    if (demo && store->Created() && !store->PopulateDemo(&why)) {
-        *error = "cannot fill the demonstration handset: " + why;
+    if (demo && store->Created()) {
+        if (!store->PopulateDemo(&why)) {
+            *error = "cannot fill the demonstration handset: " + why;
+            return false;
+        }
+        auto contacts = handset::poom::ContactStore::Open(root, &why);
+        if (!contacts || (contacts->Created() && !PopulateDemoContacts(*contacts, &why))) {
+            *error = "cannot fill the demonstration contacts: " + why;
+            return false;
+        }
+    }
+    auto card = handset::sim::SimCard::Open(root, &why);
+    if (!card) {
+        *error = "cannot open the SIM card of " + root.string() + ": " + why;
         return false;
     }
+    if (demo && card->Created() && !card->PopulateDemo(&why)) {
+        *error = "cannot fill the demonstration SIM card: " + why;
+        return false;
+    }
+    return true;
+}
+
+bool JoinNetwork(const std::optional<std::filesystem::path>& network, std::string* warning) {
+    std::string why;
+    if (!handset::network::JoinOnStart(network, &why)) {
+        *warning = "not on the network: " + why;
+        std::optional<handset::network::Entry> holder =
+            handset::network::Lookup(handset::network::OwnNumber());
+        if (holder && holder->state == handset::network::Entry::State::Live) {
+            *warning += "; give this handset a number of its own: vantorel-device --device " +
+                        handset::device::Root().string() + " config own-number NUMBER";
+        }
+        return false;
+    }
+    handset::mapi::RetryPendingDeliveries();
     return true;
 }
 

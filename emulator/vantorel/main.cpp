@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
     if (!vantorel::PrepareDevice(root, !options.device || options.demo, &error)) {
         return Fail(kFailed, error);
     }
+    if (!vantorel::JoinNetwork(options.network, &error)) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+    }
 
     vantorel::Session session(root);
     for (const auto& fault : options.faults) {

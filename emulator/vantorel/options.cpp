@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kDescription =
     R"(Runs Vantorel on a handset. Without --device it uses the default device,
 $XDG_DATA_HOME/vantorel/device (~/.local/share/vantorel/device), which it creates
-as a demonstration handset on first use.)";
+as a demonstration handset (messages, contacts and SIM card) on first use.)";
 
 constexpr const char* kFooter = R"(
 Keys in the window: arrows = direction keys, Enter = action, Escape or BackSpace = Back,
@@ -19,8 +19,9 @@ F1 / F2 = left / right soft key, 0-9 * # = the keypad (letters by multi-tap in t
 fields), other printable keys type text; the drawn keys work with the mouse too.
 
 Script commands, one a line: key NAME [COUNT], type TEXT, menu SOFTKEY/ITEM[/ITEM...],
-dump, screenshot FILE.png, wait MS, clock YYYY-MM-DDTHH:MM:SS[.fff]Z. A handset that
-runs already is driven with vantorel-device (vantorel-device script FILE|-).
+dump, screenshot FILE.png, wait MS, clock YYYY-MM-DDTHH:MM:SS[.fff]Z, sim store [--at LOC]
+NAME NUMBER, sim delete LOC. A handset that runs already is driven with vantorel-device
+(vantorel-device script FILE|-).
 
 Exit status: 0 when every script command ran (the program ended with 0, or it still
 ran and the handset was powered off) and when the window is closed; the program's own
@@ -59,14 +60,6 @@ CLI::Validator FaultCheck() {
         "");
 }
 
-CLI::Validator NotEmpty(const char* what) {
-    return CLI::Validator(
-        [what](std::string& text) -> std::string {
-            return text.empty() ? std::string("needs ") + what : "";
-        },
-        "");
-}
-
 } // namespace
 
 void AddOptions(cli::CommandLine& line, Options& options) {
@@ -76,7 +69,14 @@ void AddOptions(cli::CommandLine& line, Options& options) {
                           "--device", [&options](const std::string& dir) { options.device = dir; },
                           "the handset's device root (created when missing)")
                        ->type_name("DIR")
-                       ->check(NotEmpty("a directory"));
+                       ->check(cli::NotEmpty("needs a directory"));
+    app.add_option_function<std::string>(
+           "--network", [&options](const std::string& dir) { options.network = dir; },
+           "the network of handsets this one joins, remembered\n"
+           "by the device (default $XDG_DATA_HOME/vantorel/network);\n"
+           "the others on it text this one at its own number")
+        ->type_name("DIR")
+        ->check(cli::NotEmpty("needs a directory"));
     app.add_option("--scale", options.scale,
                    "window pixels per screen pixel, 1 to 8 (default 2);\n"
                    "from 2 up the window draws the handset and its keys")
@@ -101,8 +101,8 @@ void AddOptions(cli::CommandLine& line, Options& options) {
                            "with --device: a device created now gets the\n"
                            "demonstration messages too"))
         ->needs(device);
-    cli::Once(app.add_flag("--verbose", options.verbose,
-                           "print the device root and the control socket"));
+    cli::Once(
+        app.add_flag("--verbose", options.verbose, "print the device root and the control socket"));
     cli::Once(app.add_flag("--list-faults", options.listFaults,
                            "name the calls --fault can make fail, and exit"));
     script->needs(headless);

@@ -12,7 +12,8 @@
 namespace vantorel {
 
 struct Options {
-    std::optional<std::filesystem::path> device; // absent: the default device
+    std::optional<std::filesystem::path> device;  // absent: the default device
+    std::optional<std::filesystem::path> network; // absent: the one the device remembers
     int scale = 2; // with the drawn handset, 3 is taller than many screens
     bool headless = false;
     std::optional<std::string> script; // a file name, or "-" for standard input

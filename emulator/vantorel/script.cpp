@@ -1,9 +1,11 @@
 #include "script.h"
 
 #include <charconv>
+#include <vector>
 
 #include "handset/clock.h"
 #include "handset/driver.h"
+#include "handset/sim_card.h"
 #include "system_view.h"
 
 namespace vantorel {
@@ -69,6 +71,90 @@ ParsedLine ParseMenu(std::string_view args) {
     return {MenuCommand{std::move(*path)}, {}};
 }
 
+// Words separated by spaces; a word in double quotes may hold spaces, and \" or \\
+// inside it stand for the character.
+std::optional<std::vector<std::string>> SplitWords(std::string_view text, std::string* error) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    for (;;) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+            ++i;
+        }
+        if (i == text.size()) {
+            return words;
+        }
+        std::string word;
+        if (text[i] == '"') {
+            for (++i;; ++i) {
+                if (i == text.size()) {
+                    *error = "a quote is not closed";
+                    return std::nullopt;
+                }
+                if (text[i] == '"') {
+                    ++i;
+                    break;
+                }
+                if (text[i] == '\\' && i + 1 < text.size() &&
+                    (text[i + 1] == '"' || text[i + 1] == '\\')) {
+                    ++i;
+                }
+                word += text[i];
+            }
+            if (i < text.size() && text[i] != ' ' && text[i] != '\t') {
+                *error = "text after a closing quote";
+                return std::nullopt;
+            }
+        } else {
+            while (i < text.size() && text[i] != ' ' && text[i] != '\t') {
+                word += text[i++];
+            }
+        }
+        words.push_back(std::move(word));
+    }
+}
+
+ParsedLine ParseSim(std::string_view args) {
+    std::string why;
+    std::optional<std::vector<std::string>> words = SplitWords(args, &why);
+    if (!words) {
+        return Error("sim: " + why);
+    }
+    auto location = [](const std::string& text) {
+        return ParseNumber(text, 1, handset::sim::kMaxLocations);
+    };
+    if (!words->empty() && (*words)[0] == "store") {
+        SimStoreCommand store;
+        size_t next = 1;
+        if (words->size() > 1 && (*words)[1] == "--at") {
+            auto at = words->size() > 2 ? location((*words)[2]) : std::nullopt;
+            if (!at) {
+                return Error("sim store --at takes a location from 1");
+            }
+            store.location = static_cast<int>(*at);
+            next = 3;
+        }
+        if (words->size() != next + 2) {
+            return Error("sim store takes [--at LOC] NAME NUMBER (quote a name with spaces)");
+        }
+        store.name = (*words)[next];
+        store.number = (*words)[next + 1];
+        if (std::string problem = handset::sim::EntryProblem({store.location, store.name,
+                                                               store.number});
+            !problem.empty()) {
+            return Error("sim store: " + problem);
+        }
+        return {store, {}};
+    }
+    if (!words->empty() && (*words)[0] == "delete") {
+        auto at = words->size() == 2 ? location((*words)[1]) : std::nullopt;
+        if (!at) {
+            return Error("sim delete takes one location, a number from 1");
+        }
+        return {SimDeleteCommand{static_cast<int>(*at)}, {}};
+    }
+    return Error("sim takes store [--at LOC] NAME NUMBER or delete LOC");
+}
+
 } // namespace
 
 ParsedLine ParseLine(std::string_view line) {
@@ -128,8 +214,11 @@ ParsedLine ParseLine(std::string_view line) {
         }
         return {ClockCommand{time}, {}};
     }
+    if (word == "sim") {
+        return ParseSim(args);
+    }
     return Error("unknown command \"" + std::string(word) +
-                 "\" (key, type, menu, dump, screenshot, wait, clock)");
+                 "\" (key, type, menu, dump, screenshot, wait, clock, sim)");
 }
 
 } // namespace vantorel

@@ -34,8 +34,19 @@ struct ClockCommand {
     std::string time; // ISO 8601 UTC, already checked
 };
 
+// A change of the running handset's SIM card: stored at `location`, or in the first
+// free one when absent.
+struct SimStoreCommand {
+    std::optional<int> location;
+    std::string name; // UTF-8
+    std::string number;
+};
+struct SimDeleteCommand {
+    int location;
+};
+
 using Command = std::variant<KeyCommand, TypeCommand, MenuCommand, DumpCommand, ScreenshotCommand,
-                             WaitCommand, ClockCommand>;
+                             WaitCommand, ClockCommand, SimStoreCommand, SimDeleteCommand>;
 
 inline constexpr int kMaxKeyCount = 1000;
 inline constexpr int64_t kMaxWaitMs = 600000;

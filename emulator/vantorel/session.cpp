@@ -2,7 +2,9 @@
 
 #include <thread>
 
+#include "handset/device_root.h"
 #include "handset/menu_walk.h"
+#include "handset/sim_card.h"
 
 namespace vantorel {
 namespace {
@@ -78,8 +80,11 @@ bool Session::Run(const Command& command, std::string* output, std::string* erro
                 return driver_.Screenshot(c.file);
             } else if constexpr (std::is_same_v<T, WaitCommand>) {
                 return driver_.Wait(c.duration);
-            } else {
+            } else if constexpr (std::is_same_v<T, ClockCommand>) {
                 return driver_.SetClock(c.time);
+            } else {
+                // The idle wait lasts until the SIM Manager has announced the change.
+                return ChangeSim(c, error) && driver_.WaitIdle();
             }
         },
         command);
@@ -87,6 +92,18 @@ bool Session::Run(const Command& command, std::string* output, std::string* erro
         *error = driver_.Error();
     }
     return ok;
+}
+
+bool Session::ChangeSim(const std::variant<SimStoreCommand, SimDeleteCommand>& change,
+                        std::string* error) {
+    auto card = handset::sim::SimCard::Open(handset::device::Root(), error);
+    if (!card) {
+        return false;
+    }
+    if (const auto* store = std::get_if<SimStoreCommand>(&change)) {
+        return card->Store({store->location, store->name, store->number}, error).has_value();
+    }
+    return card->Delete(std::get<SimDeleteCommand>(change).location, error);
 }
 
 bool Session::RunLine(std::string_view line, std::string* output, std::string* error) {
@@ -126,8 +143,7 @@ int Session::FinishAfterInput() {
     std::lock_guard<std::mutex> lock(mutex_);
     // Exit destroys the main window first and returns from WinMain a moment later.
     const bool shuttingDown = driver_.Running() && !driver_.ShowsSomething();
-    return FinishLocked(shuttingDown ? handset::Driver::kIdleBound
-                                     : std::chrono::milliseconds(0));
+    return FinishLocked(shuttingDown ? handset::Driver::kIdleBound : std::chrono::milliseconds(0));
 }
 
 } // namespace vantorel

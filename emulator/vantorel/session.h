@@ -43,6 +43,8 @@ class Session {
   private:
     bool PressLocked(UINT vk);
     int FinishLocked(std::chrono::milliseconds bound);
+    bool ChangeSim(const std::variant<SimStoreCommand, SimDeleteCommand>& change,
+                   std::string* error);
 
     std::mutex mutex_;
     handset::Driver driver_;

@@ -72,7 +72,10 @@ LRESULT SetSelection(HWND window, ListBoxState& state, int index) {
     return state.Has(index) ? index : LB_ERR;
 }
 
-LRESULT OnKeyDown(HWND window, const ListBoxState& state, WPARAM key) {
+LRESULT OnKeyDown(HWND window, ListBoxState& state, WPARAM key) {
+    if (OnExpansionKey(window, state, key)) {
+        return 0;
+    }
     if (HWND upDown = UpDownOf(window)) {
         if (key == VK_LEFT || key == VK_RIGHT) {
             StepUpDown(upDown, key == VK_LEFT ? -1 : 1);
@@ -117,6 +120,7 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
     }
     int index = static_cast<int>(wParam);
     switch (msg) {
+    case WM_DESTROY: CollapseSpinBox(window, *state, false); return 0;
     case WM_NCDESTROY:
         ListBoxes().Remove(window);
         return DefWindowProcW(window, msg, wParam, lParam);
@@ -133,10 +137,17 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintListBox(window, *state, UpDownOf(window) != nullptr); return 0;
-    case WM_GETDLGCODE: return UpDownOf(window) != nullptr ? 0 : DLGC_WANTARROWS;
+    case WM_GETDLGCODE:
+        if (WantsExpansionKeys(window, *state, wParam)) {
+            return DLGC_WANTALLKEYS;
+        }
+        return UpDownOf(window) != nullptr ? 0 : DLGC_WANTARROWS;
     case WM_KEYDOWN: return OnKeyDown(window, *state, wParam);
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
+        if (msg == WM_KILLFOCUS) {
+            CollapseSpinBox(window, *state, false);
+        }
         {
             StateLock lock(StateMutex());
             state->focused = msg == WM_SETFOCUS;

@@ -183,14 +183,16 @@ int CurrentRow(const ListViewState& state) {
 }
 
 // Every key goes to the parent first. Up and Down then move the selection, unless the
-// parent already moved it while handling the key; the row it chose is then brought into
-// view, which its own scrolling may have left it out of.
+// parent already moved it while handling the key. Whenever the parent moved the
+// selection or scrolled, the current row is then brought into view, which the parent's
+// scrolling may have left it out of (also when it selected the row already selected).
 LRESULT OnKeyDown(HWND window, WPARAM key) {
     ListViewState* state = ListViews().Find(window);
     if (state == nullptr) {
         return 0;
     }
     unsigned before = state->model.StateChanges();
+    int topBefore = state->model.TopRow();
     bool hadFocus = GetFocus() == window;
     NMLVKEYDOWN notice{};
     notice.wVKey = static_cast<WORD>(key);
@@ -200,6 +202,7 @@ LRESULT OnKeyDown(HWND window, WPARAM key) {
         return 0; // or sent the focus elsewhere, taking the key with it
     }
     bool movedByParent = state->model.StateChanges() != before;
+    bool scrolledByParent = state->model.TopRow() != topBefore;
     int row = CurrentRow(*state);
     if (!movedByParent && (key == VK_UP || key == VK_DOWN) && state->model.RowCount() > 0) {
         int target = row < 0 ? 0 : row + (key == VK_DOWN ? 1 : -1);
@@ -211,7 +214,7 @@ LRESULT OnKeyDown(HWND window, WPARAM key) {
         }
         row = target;
     }
-    if (movedByParent || key == VK_UP || key == VK_DOWN) {
+    if (movedByParent || scrolledByParent || key == VK_UP || key == VK_DOWN) {
         EnsureVisible(window, *state, row);
     }
     return 0;

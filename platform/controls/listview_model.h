@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,8 @@ class ListViewModel {
     bool sorted_;
     bool singleSelection_;
     std::vector<ListColumn> columns_;
-    std::vector<ListRow> rows_;
+    // A deque: a sorted list filled in falling order inserts every row at the front.
+    std::deque<ListRow> rows_;
     unsigned stateChanges_ = 0;
     int top_ = 0;
 };

@@ -17,6 +17,7 @@ namespace {
 struct UpDownState {
     HWND buddy = nullptr;
     bool wrap = false;
+    bool expandable = false;
 };
 
 StateTable<UpDownState>& UpDowns() {
@@ -70,11 +71,18 @@ bool StepUpDown(HWND upDown, int direction) {
     return true;
 }
 
+bool IsExpandable(HWND upDown) {
+    UpDownState* state = UpDowns().Find(upDown);
+    return state != nullptr && state->expandable;
+}
+
 LRESULT CALLBACK UpDownProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: {
         auto state = std::make_unique<UpDownState>();
-        state->wrap = (reinterpret_cast<const CREATESTRUCTW*>(lParam)->style & UDS_WRAP) != 0;
+        DWORD style = static_cast<DWORD>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->style);
+        state->wrap = (style & UDS_WRAP) != 0;
+        state->expandable = (style & UDS_EXPANDABLE) != 0;
         UpDowns().Add(window, std::move(state));
         StateLock lock(StateMutex());
         AllUpDowns().push_back(window);

@@ -116,12 +116,15 @@ bool AddFromText(std::string_view text) {
 const std::vector<std::string_view>& KnownNames() {
     // Every name a platform call checks (tests/platform/kernel keeps this list whole).
     static const std::vector<std::string_view> names{
+        "CoCreateInstance",
+        "CoInitializeEx",
         "CreateMutexW",
         "CreateThread",
         "CreateWindowExW",
         "DeleteFileW",
         "DialogBoxIndirectParamW",
         "GetFileAttributesW",
+        "IFolder::get_Items",
         "IMAPIFolder::CreateMessage",
         "IMAPIFolder::GetContentsTable",
         "IMAPIFolder::GetProps",
@@ -139,6 +142,10 @@ const std::vector<std::string_view>& KnownNames() {
         "IMessage::SubmitMessage",
         "IMsgStore::GetProps",
         "IMsgStore::OpenEntry",
+        "IPOutlookApp::GetDefaultFolder",
+        "IPOutlookApp::Logon",
+        "IPOutlookItemCollection::Item",
+        "IPOutlookItemCollection::get_Count",
         "LocalAlloc",
         "MAPIAllocateBuffer",
         "MAPIAllocateMore",
@@ -147,6 +154,11 @@ const std::vector<std::string_view>& KnownNames() {
         "MoveFileExW",
         "RegisterClassW",
         "SHCreateMenuBar",
+        "SimDeinitialize",
+        "SimGetPhonebookStatus",
+        "SimInitialize",
+        "SimReadPhonebookEntry",
+        "SysAllocString",
         "_wfopen",
         "fputws",
     };
@@ -198,6 +210,19 @@ unsigned CallCount(std::string_view nameWithQualifier) {
     std::lock_guard guard(registry.lock);
     auto it = registry.counts.find(nameWithQualifier);
     return it == registry.counts.end() ? 0 : it->second;
+}
+
+} // namespace handset::faults
+
+namespace handset::faults {
+
+int32_t CheckHResult(std::string_view name, std::string_view qualifier, int32_t fallback) {
+    std::optional<int64_t> result = Check(name, qualifier);
+    if (!result) {
+        return 0;
+    }
+    auto hr = static_cast<int32_t>(static_cast<uint32_t>(*result));
+    return hr < 0 ? hr : fallback;
 }
 
 } // namespace handset::faults

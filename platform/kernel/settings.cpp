@@ -59,6 +59,10 @@ std::string Setting(std::string_view key, std::string_view fallback) {
     if (root.empty()) {
         return std::string(fallback);
     }
+    return SettingOf(root, key, fallback);
+}
+
+std::string SettingOf(const fs::path& root, std::string_view key, std::string_view fallback) {
     std::lock_guard guard(SettingsLock());
     for (const Entry& entry : ReadEntries(root / "settings.ini")) {
         if (entry.key == key) {

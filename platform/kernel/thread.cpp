@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "handset/activity.h"
 #include "handset/faults.h"
 #include "kernel_object.h"
 
@@ -79,12 +80,16 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
         return nullptr;
     }
     auto thread = std::make_shared<ThreadObject>(handset::kernel::NewThreadId());
+    // Busy from here, so that an idle wait right after this call already counts it.
+    handset::activity::ProgramThreadStarted(thread->Id());
     try {
         std::thread([thread, start, parameter] {
             handset::kernel::currentThreadId = thread->Id();
             thread->Finish(start(parameter));
+            handset::activity::ProgramThreadEnded(thread->Id());
         }).detach();
     } catch (const std::system_error&) {
+        handset::activity::ProgramThreadEnded(thread->Id());
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }

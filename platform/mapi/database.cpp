@@ -140,11 +140,23 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& file, HRES
         *result = S_OK;
         return it->second;
     }
+    std::shared_ptr<Database> db = Connect(file, true, result, error, created);
+    if (db != nullptr) {
+        pool.open.emplace(key, db);
+    }
+    return db;
+}
 
+std::shared_ptr<Database> Database::Connect(const std::filesystem::path& file, bool create,
+                                            HRESULT* result, std::string* error, bool* created) {
+    if (created != nullptr) {
+        *created = false;
+    }
     sqlite3* handle = nullptr;
-    int rc =
-        sqlite3_open_v2(file.c_str(), &handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &handle,
+                             SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
+                                 SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (handle == nullptr) {
         *result = MAPI_E_NOT_ENOUGH_MEMORY;
         *error = "store.db: out of memory";
@@ -163,7 +175,6 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& file, HRES
         *error = file.string() + ": " + SchemaFailureText(*db, *result);
         return nullptr;
     }
-    pool.open.emplace(key, db);
     return db;
 }
 

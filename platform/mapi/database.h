@@ -75,6 +75,11 @@ class Database {
     // whether this call made the schema.
     static std::shared_ptr<Database> Open(const std::filesystem::path& file, HRESULT* result,
                                           std::string* error, bool* created = nullptr);
+    // A connection of its own, closed with the last reference: another device's store,
+    // which may go away while this process runs. Without `create` a missing file fails.
+    static std::shared_ptr<Database> Connect(const std::filesystem::path& file, bool create,
+                                             HRESULT* result, std::string* error,
+                                             bool* created = nullptr);
 
     ~Database();
     Database(const Database&) = delete;

@@ -93,6 +93,19 @@ std::unique_ptr<MessageStore> MessageStore::Open(const std::filesystem::path& de
     return std::unique_ptr<MessageStore>(new MessageStore(std::move(db), created));
 }
 
+std::unique_ptr<MessageStore> MessageStore::OpenOther(const std::filesystem::path& deviceRoot,
+                                                      std::string* error) {
+    HRESULT hr;
+    std::shared_ptr<Database> db = Database::Connect(deviceRoot / "store.db", false, &hr, error);
+    if (db == nullptr) {
+        if (hr == MAPI_E_BUSY) {
+            *error = "store.db is locked by another process";
+        }
+        return nullptr;
+    }
+    return std::unique_ptr<MessageStore>(new MessageStore(std::move(db), false));
+}
+
 MessageStore::~MessageStore() = default;
 
 bool MessageStore::DeliverAll(const std::vector<std::pair<Folder, StoredMessage>>& messages,

@@ -4,9 +4,10 @@
 
 #include <cemapi.h>
 
-#include <atomic>
 #include <cstddef>
 #include <span>
+
+#include "handset/ref_counted.h"
 
 namespace handset::mapi {
 
@@ -14,13 +15,9 @@ size_t LiveObjectCount();
 void ObjectCreated();
 void ObjectDestroyed();
 
-template <typename Interface> class Object : public Interface {
+template <typename Interface>
+class Object : public RefCounted<Interface, ObjectCreated, ObjectDestroyed> {
   public:
-    Object() { ObjectCreated(); }
-    Object(const Object&) = delete;
-    Object& operator=(const Object&) = delete;
-    virtual ~Object() { ObjectDestroyed(); }
-
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) {
             return E_POINTER;
@@ -30,18 +27,8 @@ template <typename Interface> class Object : public Interface {
             return E_NOINTERFACE;
         }
         *object = static_cast<Interface*>(this);
-        AddRef();
+        this->AddRef();
         return S_OK;
-    }
-
-    ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-    ULONG Release() override {
-        ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     // Whether QueryInterface answers `iid` (IUnknown always).
@@ -60,9 +47,6 @@ template <typename Interface> class Object : public Interface {
   protected:
     // The interfaces besides IUnknown that the object answers.
     virtual std::span<const IID* const> Interfaces() const = 0;
-
-  private:
-    std::atomic<ULONG> refs_{1};
 };
 
 // Whether `object` answers `iid` (a null iid asks for nothing in particular).

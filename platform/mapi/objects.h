@@ -58,4 +58,10 @@ HRESULT OpenStoreEntry(const std::shared_ptr<StoreContext>& context, ULONG entry
 HRESULT Transmit(const StoreContext& context, const MessageData& message,
                  const std::vector<RecipientData>& recipients);
 
+// After the Sent Items copy is stored: delivers the message into the Inbox of each
+// recipient's device on the network, keeping as pending whatever cannot be delivered
+// now. Never fails the Send.
+void DeliverToNetwork(const MessageData& message, const std::vector<RecipientData>& recipients,
+                      uint64_t submitted);
+
 } // namespace handset::mapi

@@ -1,7 +1,8 @@
 // The simulated SMS transport: a submitted message is sent at once. It lands in Sent
-// Items, and a message to the device's own number is received back into the Inbox.
+// Items, a message to the device's own number is received back into the Inbox, and one
+// to another device of the network is delivered into that device's store.
 #include "handset/clock.h"
-#include "handset/device_root.h"
+#include "handset/network.h"
 #include "message_rows.h"
 #include "objects.h"
 #include "text.h"
@@ -9,18 +10,8 @@
 namespace handset::mapi {
 namespace {
 
-std::u16string_view Trimmed(std::u16string_view text) {
-    while (!text.empty() && text.front() == u' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == u' ') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool IsOwnNumber(std::u16string_view address, std::u16string_view own) {
-    return !own.empty() && Trimmed(address) == own;
+bool IsOwnNumber(std::u16string_view address, const std::string& own) {
+    return !own.empty() && network::NormalizeNumber(Utf8FromUtf16(address)) == own;
 }
 
 } // namespace
@@ -32,7 +23,7 @@ HRESULT Transmit(const StoreContext& context, const MessageData& message,
     if (!sentItems) {
         return MAPI_E_NOT_FOUND;
     }
-    std::u16string ownNumber = Utf16FromUtf8(device::Setting("own_number", "+15550100"));
+    std::string ownNumber = network::OwnNumber();
     bool toSelf = false;
     for (const RecipientData& recipient : recipients) {
         toSelf = toSelf || IsOwnNumber(recipient.address, ownNumber);
@@ -63,7 +54,7 @@ HRESULT Transmit(const StoreContext& context, const MessageData& message,
         received.id = 0;
         received.folderId = *inbox;
         received.flags = 0;
-        received.sender = ownNumber;
+        received.sender = Utf16FromUtf8(ownNumber);
         received.deliveryTime = now;
         received.modificationTime = now;
         if (HRESULT hr = InsertMessage(db, received, {}, &id); FAILED(hr)) {
@@ -76,7 +67,11 @@ HRESULT Transmit(const StoreContext& context, const MessageData& message,
             return hr;
         }
     }
-    return transaction.Commit();
+    if (HRESULT hr = transaction.Commit(); FAILED(hr)) {
+        return hr;
+    }
+    DeliverToNetwork(message, recipients, now);
+    return S_OK;
 }
 
 } // namespace handset::mapi

@@ -1,5 +1,6 @@
 // The dialog manager's keys: Up and Down move the focus over the WS_TABSTOP controls
-// unless the focused control keeps them, the action key sends IDOK and Back IDCANCEL.
+// unless the focused control keeps them, the action key sends IDOK and Back IDCANCEL
+// unless it keeps every key.
 #include "window_state.h"
 
 namespace handset::user {
@@ -101,6 +102,10 @@ BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg) {
                          reinterpret_cast<LPARAM>(ItemWithId(dialog, IDOK)));
             return TRUE;
         case VK_ESCAPE:
+            // A control that keeps every key (an expanded spin box) closes itself.
+            if (code() & DLGC_WANTALLKEYS) {
+                break;
+            }
             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                          reinterpret_cast<LPARAM>(ItemWithId(dialog, IDCANCEL)));
             return TRUE;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "handset/activity.h"
+
 namespace handset::user {
 
 enum class TakeResult { None, Message, Consumed };
@@ -134,6 +136,7 @@ NextResult NextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove
         if (!wait) {
             return NextResult::Empty;
         }
+        activity::WaitingForMessage(true);
         queue->waiting = true;
         s.changed.notify_all();
         if (nextDue == std::chrono::steady_clock::time_point::max()) {
@@ -142,6 +145,7 @@ NextResult NextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove
             queue->wake.wait_until(lock, nextDue);
         }
         queue->waiting = false;
+        activity::WaitingForMessage(false);
     }
 }
 

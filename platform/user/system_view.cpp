@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "handset/activity.h"
 #include "handset/utf8.h"
 #include "window_state.h"
 
@@ -42,7 +43,8 @@ std::vector<std::string> BusyReasons() {
             reasons.push_back(name + ": " + std::to_string(queue->posted.size()) +
                               " posted message(s) waiting");
         }
-        if (!queue->waiting) {
+        // The program's own threads are counted below, with or without windows.
+        if (!queue->waiting && !activity::IsProgramThread(queue->threadId)) {
             reasons.push_back(name + ": running, not waiting for a message");
         }
     }
@@ -53,6 +55,9 @@ std::vector<std::string> BusyReasons() {
         if (window->thread.get() != caller && window->thread->alive && NeedsPaint(window.get())) {
             reasons.push_back(Describe(window.get()) + " needs painting");
         }
+    }
+    for (std::string& reason : activity::BusyReasons()) {
+        reasons.push_back(std::move(reason));
     }
     return reasons;
 }
@@ -167,6 +172,12 @@ bool TypeChar(char16_t unit) {
 }
 
 std::vector<std::string> WaitIdle(std::chrono::milliseconds bound) {
+    // Threads and services outside the window system wake the wait as they change.
+    static const bool listening = [] {
+        activity::SetChangeListener([] { S().changed.notify_all(); });
+        return true;
+    }();
+    (void)listening;
     const auto deadline = std::chrono::steady_clock::now() + bound;
     Lock lock(S().lock);
     for (;;) {

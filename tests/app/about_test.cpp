@@ -74,12 +74,7 @@ TEST_F(AppAbout, TablesNeverAllocatedCountAsZeroWithoutDecimals) {
 TEST_F(AppAbout, TablesPresentCountInWholeKilobytes) {
     StartProgram();
     ASSERT_NE(MessageTable, nullptr) << "the Inbox was read";
-    // Until the phone book is loaded by the program, the test gives it one; the main
-    // window frees it at exit like any table.
-    if (PhoneBook == nullptr) {
-        PhoneBook = static_cast<struct PhoneBook*>(LocalAlloc(LPTR, 106504));
-    }
-    ASSERT_NE(PhoneBook, nullptr);
+    ASSERT_NE(PhoneBook, nullptr) << "the phone book was loaded";
     std::vector<std::u16string> lines = Lines(AboutText());
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[5], u"SMS  :  990.00 KB");
@@ -91,6 +86,17 @@ TEST_F(AppAbout, TablesPresentCountInWholeKilobytes) {
     EXPECT_EQ(MessageTable, nullptr);
     EXPECT_EQ(PhoneBook, nullptr);
     EXPECT_EQ(handset::heap::LiveBlocks(), 0u);
+}
+
+TEST_F(AppAbout, FailedFolderAllocationLeavesTheOtherTables) {
+    ASSERT_TRUE(handset::faults::AddFromText("LocalAlloc@1014408"));
+    StartProgram();
+    ASSERT_EQ(MessageTable, nullptr);
+    std::vector<std::u16string> lines = Lines(AboutText());
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[5], u"SMS  :  0 KB");
+    EXPECT_EQ(lines[6], u"Mail List : 2.00 KB");
+    EXPECT_EQ(lines[7], u"Contacts : 104.00 KB");
 }
 
 TEST_F(AppAbout, ShowsAnInformationBoxThatOkCloses) {

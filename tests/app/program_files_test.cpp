@@ -39,7 +39,7 @@ class ProgramFilesTest : public ProgramTest {
     // the main window.
     std::vector<std::u16string> ErrorBoxes() {
         std::vector<std::u16string> texts;
-        for (const auto& box : handset::user::RecordedMessageBoxes()) {
+        for (const auto& box : RecordedBoxes()) {
             EXPECT_EQ(box.caption, u"Error Msg") << std::string(box.text.begin(), box.text.end());
             EXPECT_EQ(box.type, static_cast<unsigned>(MB_ICONWARNING));
             EXPECT_TRUE(box.owned);

@@ -39,6 +39,25 @@ void ProgramTest::TearDown() {
 
 void ProgramTest::StartProgram() {
     StartEntry(WinMain);
+    CloseLoaderBox();
+}
+
+void ProgramTest::CloseLoaderBox() {
+    // The idle wait counts the loader: once idle, its box is up, or it has ended.
+    nlohmann::json box = Dump()["messagebox"];
+    if (box.is_object() && box["text"] == kLoaderGreeting) {
+        Press("ACTION");
+    }
+}
+
+std::vector<handset::user::RecordedMessageBox> ProgramTest::RecordedBoxes() {
+    std::vector<handset::user::RecordedMessageBox> boxes;
+    for (auto& box : handset::user::RecordedMessageBoxes()) {
+        if (box.owned || box.text != u"Successfully read SIM and Phone contacts") {
+            boxes.push_back(std::move(box));
+        }
+    }
+    return boxes;
 }
 
 void ProgramTest::StartEntry(handset::WinMainFn entry) {

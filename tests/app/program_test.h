@@ -12,18 +12,24 @@
 #include <nlohmann/json.hpp>
 
 #include "handset/driver.h"
+#include "handset/message_boxes.h"
 
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the program's WinMain and waits until the handset is idle.
+    // Starts the program's WinMain, waits until the handset is idle and closes the box
+    // with which the phone book's loader greets every start, as a person would.
     void StartProgram();
+    // Closes that box when it is in front (OK).
+    void CloseLoaderBox();
     // Starts another entry in its place (a test screen).
     void StartEntry(handset::WinMainFn entry);
 
     nlohmann::json Dump();
+    // The boxes recorded while boxes answer themselves, without the loader's greeting.
+    std::vector<handset::user::RecordedMessageBox> RecordedBoxes();
     // Presses a key; a key that ends the program counts as pressed.
     void Press(const std::string& key, int count = 1);
     // Walks the soft keys' menus by keys to the item named by `path`, as a person would:
@@ -47,6 +53,9 @@ class ProgramTest : public ::testing::Test {
     // Whether the program has ended (waiting a moment for it).
     bool Ended();
 };
+
+// The loader's last box, shown at every start once the phone book is read.
+inline constexpr char kLoaderGreeting[] = "Successfully read SIM and Phone contacts";
 
 // Texts of the items of a dumped menu level ("-" for a separator).
 std::vector<std::string> MenuTexts(const nlohmann::json& menu);

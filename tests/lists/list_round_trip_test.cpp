@@ -86,7 +86,7 @@ TEST_F(ListFileTest, BarsInAnyTextNeverBreakTheNextStart) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST(ListFileStoreText, StoresBarsAsBrokenBarsAndCutsAt49) {
+TEST(ListFileStoreText, StoresBarsAsBrokenBarsNewlinesAsSpacesAndCutsAt49) {
     struct Case {
         std::u16string source;
         std::u16string stored;
@@ -94,6 +94,8 @@ TEST(ListFileStoreText, StoresBarsAsBrokenBarsAndCutsAt49) {
         {u"", u""},
         {u"Mum", u"Mum"},
         {u"|a||b|", u"\u00A6a\u00A6\u00A6b\u00A6"},
+        // A name taken from a contact may hold a line break.
+        {u"Ann\nSmith\n", u"Ann Smith "},
         {std::u16string(49, u'x'), std::u16string(49, u'x')},
         {std::u16string(80, u'|'), std::u16string(49, u'\u00A6')},
         {std::u16string(47, u'x') + u"\U0001F600", std::u16string(47, u'x') + u"\U0001F600"},

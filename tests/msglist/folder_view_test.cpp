@@ -234,7 +234,7 @@ class MsgListReloadFailure : public MsgListTest {
     void Fail(const std::string& call, unsigned nth = 0) { handset::faults::Add({call, nth, 0}); }
 
     void ExpectOneError(const char16_t* text) {
-        auto boxes = handset::user::RecordedMessageBoxes();
+        auto boxes = RecordedBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, u"Error Msg");
         EXPECT_EQ(boxes[0].text, text);

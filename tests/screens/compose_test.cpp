@@ -201,13 +201,4 @@ TEST_F(ScreensTest, ComposeComingBackFromAnotherScreenPutsTheToCaretAtTheEnd) {
     EXPECT_EQ(Control(IDC_TEXT)["text"], "x");
 }
 
-TEST_F(ScreensTest, ComposeInsertCommandsChangeNothingYet) {
-    OpenCompose(Record("Ann", "+15550100", "", 0x01, 0));
-    ChooseMenuItem(u"Menu/Insert Contact");
-    ChooseMenuItem(u"Menu/Insert List");
-    EXPECT_EQ(Dump()["caption"], "New SMS");
-    EXPECT_TRUE(Dump()["messagebox"].is_null());
-    EXPECT_EQ(Control(IDC_TO)["text"], "+15550100");
-}
-
 } // namespace

@@ -3,6 +3,7 @@
 //   fs/        the handset's file system ("\Program Files\Vantorel\x" -> fs/Program Files/Vantorel/x)
 //   store.db   messaging store      sim.db   SIM card      contacts.db   contacts
 //   run/       (mode 0700) instance locks and the control socket of a running handset
+//   settings.ini   the device's settings      pending/   (0700) deliveries not yet made
 #pragma once
 
 #include <filesystem>
@@ -36,5 +37,8 @@ std::optional<std::filesystem::path> MapPath(std::u16string_view devicePath);
 // cannot be written.
 std::string Setting(std::string_view key, std::string_view fallback);
 bool SetSetting(std::string_view key, std::string_view value);
+// A setting of another device root (a device of the network), read the same way.
+std::string SettingOf(const std::filesystem::path& root, std::string_view key,
+                      std::string_view fallback);
 
 }  // namespace handset::device

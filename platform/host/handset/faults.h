@@ -45,6 +45,11 @@ void Clear();
 // that fires, if one does.
 std::optional<int64_t> Check(std::string_view name, std::string_view qualifier = {});
 
+// For calls that answer an HRESULT: 0 when no rule fires; otherwise the rule's result
+// taken as a 32-bit value ("0x8004010F" keeps its bit pattern) when that is a failure,
+// else `fallback`, the call's usual failure.
+int32_t CheckHResult(std::string_view name, std::string_view qualifier, int32_t fallback);
+
 // How often a call was checked since the last Clear (tests use it to see that a path ran).
 unsigned CallCount(std::string_view nameWithQualifier);
 

@@ -44,6 +44,10 @@ class MessageStore {
     // Opens the device's store, making it on first use.
     static std::unique_ptr<MessageStore> Open(const std::filesystem::path& deviceRoot,
                                               std::string* error);
+    // Another device's store, for a delivery from this one: a connection of its own,
+    // closed with the object, and never a store made by the call.
+    static std::unique_ptr<MessageStore> OpenOther(const std::filesystem::path& deviceRoot,
+                                                   std::string* error);
     ~MessageStore();
 
     // Whether Open made the store (a new device).

@@ -1,5 +1,5 @@
-// Kernel services of the handset: last error, local heap, threads, named mutexes,
-// time and the module file name.
+// Kernel services of the handset: last error, local heap, threads, critical sections,
+// named mutexes, time and the module file name.
 #pragma once
 
 #include "types.h"
@@ -59,6 +59,19 @@ void WINAPI Sleep(DWORD milliseconds);
 // Ownership (initial owner, waiting, ReleaseMutex) is tracked within one process.
 HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCWSTR name);
 BOOL WINAPI ReleaseMutex(HANDLE mutex);
+
+// Critical sections: a lock among the threads of one process. Its owner may enter it
+// again; each Enter is matched by a Leave. Leaving one that the caller does not own, or
+// using one before InitializeCriticalSection or after DeleteCriticalSection, is an error
+// the kernel does not catch.
+typedef struct _CRITICAL_SECTION {
+    void* lock;
+} CRITICAL_SECTION, *LPCRITICAL_SECTION;
+void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section);
+void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section);
+void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section);
+BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION section);
+void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section);
 
 // Time: the device clock, in UTC; the handset keeps no time zone.
 DWORD WINAPI GetTickCount(void);

@@ -1,7 +1,6 @@
 // vantorel-device run as a person runs it: its output, errors and exit statuses.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,75 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "console_test_support.h"
+
 namespace {
 
+using namespace vt_console;
 namespace fs = std::filesystem;
-
-struct ConsoleRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DeviceConsole : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        scratch = fs::temp_directory_path() /
-                  ("vantorel-console-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-        device = scratch / "device";
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-
-    // Runs the console with `words`; the default device lies under scratch/xdg.
-    ConsoleRun Console(const std::vector<std::string>& words) {
-        std::string command = "XDG_DATA_HOME=" + Quoted((scratch / "xdg").string()) + " " +
-                              Quoted(VT_BINARY_DIR "/emulator/device_console/vantorel-device");
-        for (const std::string& word : words) {
-            command += " " + Quoted(word);
-        }
-        command +=
-            " >" + Quoted((scratch / "out").string()) + " 2>" + Quoted((scratch / "err").string());
-        int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(scratch / "out"),
-                ReadAll(scratch / "err")};
-    }
-
-    // The console on this test's own device.
-    ConsoleRun OnDevice(std::vector<std::string> words) {
-        words.insert(words.begin(), {"--device", device.string()});
-        return Console(words);
-    }
-
-    fs::path WriteFile(const std::string& name, const std::string& text) {
-        std::ofstream(scratch / name) << text;
-        return scratch / name;
-    }
-
-    fs::path scratch;
-    fs::path device;
-};
-
-size_t Lines(const std::string& text) {
-    return std::count(text.begin(), text.end(), '\n');
-}
 
 TEST_F(DeviceConsole, ReceivedMessagesShowInTheListNewestFirst) {
     ASSERT_EQ(OnDevice({"sms", "receive", "--from", "+15550142", "--name", "Anna Keller", "--at",
@@ -138,7 +74,7 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
     };
     const std::string dir = scratch.string();
     const Case cases[] = {
-        {{}, 2, "a command is needed (sms, store, key"},
+        {{}, 2, "a command is needed (sms, store, config, network, sim, contacts, key"},
         {{"sms"}, 2, "sms: a command is needed (receive, import, list)"},
         {{"sms", "send"}, 2, "sms: unknown command \"send\" (receive, import, list)"},
         {{"sms", "receive", "hello"}, 2, "--from is required"},
@@ -158,10 +94,37 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         {{"sms", "import", dir}, 2, dir.c_str()},
         {{"store", "add-store"}, 2, "NAME is required"},
         {{"store", "remove"}, 2, "unknown command \"remove\" (add-store)"},
+        {{"sim"}, 2, "sim: a command is needed (list, store, delete, import, clear)"},
+        {{"sim", "insert"}, 2, "sim: unknown command \"insert\""},
+        {{"sim", "store", "Ann"}, 2, "NUMBER is required"},
+        {{"sim", "store", "--at", "0", "Ann", "+1"}, 2, "--at: takes a location from 1"},
+        {{"sim", "store", "--at", "x", "Ann", "+1"}, 2, "--at: takes a location from 1"},
+        {{"sim", "delete"}, 2, "LOC is required"},
+        {{"sim", "delete", "-3"}, 2, "takes a location from 1"},
+        {{"sim", "import"}, 2, "FILE is required"},
+        {{"sim", "import", "/nonexistent/sim.csv"}, 2, "does not exist"},
+        {{"sim", "import", dir}, 2, "is a directory, not a file"},
+        {{"sim", "clear", "now"}, 2, "unexpected argument \"now\""},
+        {{"sim", "list", "all"}, 2, "unexpected argument \"all\""},
+        {{"nothing"}, 2, "unknown command \"nothing\""},
+        {{"contacts"}, 2, "contacts: a command is needed (list, add, import)"},
+        {{"contacts", "delete"}, 2, "contacts: unknown command \"delete\""},
+        {{"contacts", "add", "--mobile", "+1"}, 2, "--name is required"},
+        {{"contacts", "add", "--name", ""}, 2, "--name: needs a name"},
+        {{"contacts", "add", "--name", "Ann", "+1"}, 2, "unexpected argument \"+1\""},
+        {{"contacts", "add", "--name", "Ann", "--fax", "+1"}, 2, "unknown option --fax"},
+        {{"contacts", "list", "all"}, 2, "unexpected argument \"all\""},
+        {{"contacts", "import"}, 2, "FILE is required"},
+        {{"contacts", "import", "/nonexistent/contacts.vcf"}, 2, "does not exist"},
+        {{"config", "own-number", "call me"}, 2, "\"call me\" is not a phone number"},
+        {{"network", "join", "now"}, 2, "unexpected argument \"now\""},
+        {{"--network", "", "network", "list"}, 2, "--network: needs a directory"},
         {{"--wat", "sms", "list"}, 2, "unknown option --wat"},
         {{"--demo", "--demo", "sms", "list"}, 2, "--demo given more than once"},
         // Commands that only read find no device to read.
         {{"sms", "list"}, 1, "no device at"},
+        {{"sim", "list"}, 1, "no device at"},
+        {{"contacts", "list"}, 1, "no device at"},
         // The handset's commands: their words are checked first, then a handset is needed.
         {{"key", "SIDEWAYS"}, 2, "unknown key \"SIDEWAYS\""},
         {{"key", "UP", "0"}, 2, "key count must be a whole number from 1 to 1000"},
@@ -241,12 +204,70 @@ TEST_F(DeviceConsole, OnlyTheDefaultDeviceOrDemoAskedForGetsTheDemonstration) {
     EXPECT_GE(Lines(OnDevice({"sms", "list"}).out), 5u);
 }
 
+TEST_F(DeviceConsole, AddedContactsListInTheOrderTheyWereAdded) {
+    ASSERT_EQ(OnDevice({"contacts", "add", "--name", "Zoë Øster", "--first", "Zoë", "--last",
+                        "Øster", "--mobile", "+4512345678"})
+                  .status,
+              0);
+    ASSERT_EQ(OnDevice({"contacts", "add", "--name", "Adam", "--home", "+15550102", "--work",
+                        "+15550103"})
+                  .status,
+              0);
+    ConsoleRun plain = OnDevice({"contacts", "list"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "Zoë Øster  mobile +4512345678\n"
+                         "Adam  home +15550102  work +15550103\n");
+    ConsoleRun json = OnDevice({"contacts", "list", "--json"});
+    EXPECT_EQ(json.out, "{\"name\":\"Zoë Øster\",\"first\":\"Zoë\",\"last\":\"Øster\","
+                        "\"mobile\":\"+4512345678\"}\n"
+                        "{\"name\":\"Adam\",\"home\":\"+15550102\",\"work\":\"+15550103\"}\n");
+}
+
+TEST_F(DeviceConsole, ImportTakesEveryCardOrNoneNamingTheBadLine) {
+    ASSERT_EQ(OnDevice({"contacts", "add", "--name", "Kept", "--mobile", "1"}).status, 0);
+    const std::string good = "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                             "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Pawe=C5=82 Nowak\r\n"
+                             "TEL;CELL:+48601234567\r\nTEL;WORK;FAX:+48221111111\r\n"
+                             "END:VCARD\r\n"
+                             "BEGIN:VCARD\nVERSION:4.0\nFN:李娜\n"
+                             "TEL;VALUE=uri;TYPE=home:tel:+86-10-1234-5678\nEND:VCARD\n";
+    ConsoleRun bad = OnDevice(
+        {"contacts", "import",
+         WriteFile("bad.vcf", good + "BEGIN:VCARD\nVERSION:3.0\nFN:Bo\nTEL;CELL\nEND:VCARD\n")
+             .string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "vantorel-device: " + (scratch / "bad.vcf").string() +
+                           ": line 15: not a property (no ':')\n");
+    EXPECT_EQ(OnDevice({"contacts", "list"}).out, "Kept  mobile 1\n");
+
+    ConsoleRun imported = OnDevice({"contacts", "import", WriteFile("good.vcf", good).string()});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(OnDevice({"contacts", "list"}).out, "Kept  mobile 1\n"
+                                                  "Paweł Nowak  mobile +48601234567\n"
+                                                  "李娜  home +86-10-1234-5678\n");
+}
+
+TEST_F(DeviceConsole, TheDefaultDeviceGetsTheDemonstrationContacts) {
+    const std::vector<std::string> receive{"sms", "receive", "--from", "+1", "hello"};
+    ASSERT_EQ(Console(receive).status, 0); // makes the default device
+    ConsoleRun demo = Console({"contacts", "list"});
+    EXPECT_EQ(demo.status, 0) << demo.err;
+    EXPECT_EQ(Lines(demo.out), 12u);
+    // Some without a mobile number, some with names beyond ASCII.
+    EXPECT_NE(demo.out.find("Dag Sørensen  home"), std::string::npos) << demo.out;
+    EXPECT_NE(demo.out.find("李娜  mobile"), std::string::npos) << demo.out;
+    EXPECT_EQ(Console({"contacts", "list"}).out, demo.out);
+    ASSERT_EQ(OnDevice(receive).status, 0);
+    EXPECT_EQ(OnDevice({"contacts", "list"}).out, "");
+}
+
 TEST_F(DeviceConsole, HelpShowsEveryCommand) {
     ConsoleRun help = Console({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* command : {"sms", "store", "key", "type", "menu", "dump", "screenshot", "wait",
-                                "clock", "script", "--device DIR", "--demo", "--verbose",
-                                "--version"}) {
+    for (const char* command :
+         {"sms", "store", "config", "network", "sim", "contacts", "key", "type", "menu", "dump",
+          "screenshot", "wait", "clock", "script", "--device DIR", "--network DIR", "--demo",
+          "--verbose", "--version"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
     ConsoleRun receive = Console({"sms", "receive", "--help"});

@@ -33,6 +33,8 @@ class EmulatorRunTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         device_ = dir_ / "device";
+        // Every handset started here joins the default network: this test's own.
+        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
     }
     void TearDown() override {
         std::error_code ignored;

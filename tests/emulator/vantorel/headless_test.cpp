@@ -1,6 +1,8 @@
 #include <fstream>
 
 #include "emulator_run.h"
+#include "handset/contacts_store.h"
+#include "handset/sim_card.h"
 
 namespace {
 
@@ -15,11 +17,16 @@ std::vector<std::string> Texts(const json& items) {
 }
 
 TEST_F(EmulatorRunTest, ScriptDrivesTheProgramToItsExit) {
-    ProcessResult run = RunHeadless("dump\nkey SOFT2\ndump\nmenu Menu/Exit\n", {"--demo"});
+    ProcessResult run =
+        RunHeadless("dump\nkey ACTION\ndump\nkey SOFT2\ndump\nmenu Menu/Exit\n", {"--demo"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     auto dumps = Dumps(run.out);
-    ASSERT_EQ(dumps.size(), 2u) << run.out;
+    ASSERT_EQ(dumps.size(), 3u) << run.out;
+    // The phone book greets every start; OK closes its box.
+    EXPECT_EQ(dumps[0]["messagebox"].value("text", ""), "Successfully read SIM and Phone contacts");
+    EXPECT_TRUE(dumps[1]["messagebox"].is_null());
+    dumps.erase(dumps.begin());
     EXPECT_EQ(dumps[0]["caption"], "SMS: Inbox");
     EXPECT_EQ(Texts(dumps[0]["softkeys"]), (std::vector<std::string>{"New", "Menu"}));
     EXPECT_TRUE(dumps[0]["menu"].is_null());
@@ -59,7 +66,7 @@ TEST_F(EmulatorRunTest, HeadlessRunLoadsNeitherSdlNorTheWindowModule) {
 // give digits in one and letters by multi-tap in the other.
 TEST_F(EmulatorRunTest, DigitKeysGiveDigitsInTheNumberFieldAndLettersInTheTextField) {
     ProcessResult run =
-        RunHeadless("key SOFT1\nkey 4 2\nkey DOWN\nkey 4 2\nwait 1100\nkey 4 3\ndump\n");
+        RunHeadless("key ACTION\nkey SOFT1\nkey 4 2\nkey DOWN\nkey 4 2\nwait 1100\nkey 4 3\ndump\n");
     ASSERT_EQ(run.status, 0) << run.err;
     auto dumps = Dumps(run.out);
     ASSERT_EQ(dumps.size(), 1u);
@@ -82,10 +89,10 @@ TEST_F(EmulatorRunTest, CommandThatCannotBeCarriedOutEndsTheRunWithStatus2) {
         const char* reason;
     };
     const Case cases[] = {
-        {"dump\nmenu Menu/No Such Item\ndump\n", 1, "stdin:2: "},
+        {"key ACTION\ndump\nmenu Menu/No Such Item\ndump\n", 1, "stdin:3: "},
         {"dump\nfrobnicate\ndump\n", 1, "stdin:2: unknown command \"frobnicate\""},
         {"key UP 0\ndump\n", 0, "stdin:1: key count"},
-        {"# exit first\nmenu Menu/Exit\ndump\n", 0, "stdin:3: the program has ended"},
+        {"# exit first\nkey ACTION\nmenu Menu/Exit\ndump\n", 0, "stdin:4: the program has ended"},
     };
     for (const auto& c : cases) {
         ProcessResult run = RunHeadless(c.script);
@@ -93,6 +100,49 @@ TEST_F(EmulatorRunTest, CommandThatCannotBeCarriedOutEndsTheRunWithStatus2) {
         EXPECT_EQ(Dumps(run.out).size(), c.dumpsBefore) << c.script;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.script << run.err;
     }
+}
+
+TEST_F(EmulatorRunTest, SimCommandsChangeTheRunningHandsetsCard) {
+    ProcessResult run = RunHeadless("sim store \"Ann Keller\" +15550111\n"
+                                    "sim store --at 9 Bob +15550122\n"
+                                    "sim store Cy +15550133\n"
+                                    "sim delete 2\n"
+                                    "dump\n"
+                                    "sim delete 2\n"
+                                    "dump\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Dumps(run.out).size(), 1u);
+    EXPECT_NE(run.err.find("stdin:6: location 2 holds no entry"), std::string::npos) << run.err;
+    std::string error;
+    auto card = handset::sim::SimCard::Open(device_, &error);
+    ASSERT_TRUE(card) << error;
+    auto entries = card->List(&error);
+    ASSERT_TRUE(entries) << error;
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].location, 1);
+    EXPECT_EQ((*entries)[0].name, "Ann Keller");
+    EXPECT_EQ((*entries)[1].location, 9);
+    EXPECT_EQ((*entries)[1].number, "+15550122");
+}
+
+TEST_F(EmulatorRunTest, TheDemonstrationHandsetHasASimCardWithGaps) {
+    auto entriesOf = [](const std::filesystem::path& device) {
+        std::string error;
+        auto card = handset::sim::SimCard::Open(device, &error);
+        EXPECT_TRUE(card) << error;
+        return card ? card->List(&error).value_or(std::vector<handset::sim::SimEntry>{})
+                    : std::vector<handset::sim::SimEntry>{};
+    };
+    EXPECT_EQ(RunHeadless("dump\n", {"--demo"}).status, 0);
+    auto demo = entriesOf(device_);
+    ASSERT_GE(demo.size(), 4u);
+    EXPECT_GT(demo.back().location, static_cast<int>(demo.size()));
+    EXPECT_EQ(RunProcess({VT_VANTOREL, "--headless", "--script", "-", "--device",
+                          (dir_ / "named").string()},
+                         "dump\n")
+                  .status,
+              0);
+    EXPECT_TRUE(entriesOf(dir_ / "named").empty());
 }
 
 TEST_F(EmulatorRunTest, ScriptFromAFileNamesItInErrors) {
@@ -137,7 +187,10 @@ TEST_F(EmulatorRunTest, FaultsReachThePlatformCallsTheyName) {
             EXPECT_NE(dumps[0]["messagebox"].value("text", "").find(c.boxText), std::string::npos)
                 << dumps[0]["messagebox"];
         } else if (c.runs) {
-            EXPECT_TRUE(dumps[0]["messagebox"].is_null()) << label << dumps[0]["messagebox"];
+            // Nothing but the phone book's greeting.
+            EXPECT_EQ(dumps[0]["messagebox"].value("text", ""),
+                      "Successfully read SIM and Phone contacts")
+                << label;
         }
     }
 }
@@ -153,15 +206,27 @@ TEST_F(EmulatorRunTest, OnlyTheDefaultDeviceIsMadeADemonstrationHandset) {
         auto dumps = Dumps(run.out);
         return dumps.size() == 1 ? MessageListItems(dumps[0]) : -1;
     };
+    auto contactsOf = [](const std::filesystem::path& device) {
+        std::string error;
+        auto store = handset::poom::ContactStore::Open(device, &error);
+        EXPECT_NE(store, nullptr) << error;
+        return store ? store->List(&error)
+                           .value_or(std::vector<handset::poom::StoredContact>{})
+                           .size()
+                     : 0;
+    };
     const int demo = itemsOf({});
     EXPECT_GT(demo, 0);
     EXPECT_TRUE(std::filesystem::exists(defaultDevice / "store.db"));
+    EXPECT_EQ(contactsOf(defaultDevice), 12u);
     EXPECT_TRUE(std::filesystem::is_directory(defaultDevice / "fs" / "Program Files" / "Vantorel"));
     EXPECT_EQ(itemsOf({}), demo) << "the demonstration messages came in twice";
     EXPECT_EQ(itemsOf({"--device", (dir_ / "named").string()}), 0);
     EXPECT_EQ(itemsOf({"--device", (dir_ / "shown").string(), "--demo"}), demo);
     EXPECT_EQ(itemsOf({"--device", (dir_ / "named").string(), "--demo"}), 0)
         << "--demo fills only a device it creates";
+    EXPECT_EQ(contactsOf(dir_ / "shown"), 12u);
+    EXPECT_EQ(contactsOf(dir_ / "named"), 0u);
 }
 
 TEST_F(EmulatorRunTest, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {

@@ -42,8 +42,9 @@ TEST(EmulatorOptions, EveryOptionInBothSpellings) {
         };
         std::vector<std::string> args;
         for (auto part :
-             {arg({"--device", "/tmp/d"}), arg({"--scale", "5"}), arg({"--script", "-"}),
-              arg({"--fault", "CreateThread"}), arg({"--fault", "LocalAlloc@2216:2:0"})}) {
+             {arg({"--device", "/tmp/d"}), arg({"--network", "/tmp/n"}), arg({"--scale", "5"}),
+              arg({"--script", "-"}), arg({"--fault", "CreateThread"}),
+              arg({"--fault", "LocalAlloc@2216:2:0"})}) {
             args.insert(args.end(), part.begin(), part.end());
         }
         args.insert(args.end(), {"--headless", "--demo", "--verbose"});
@@ -52,6 +53,7 @@ TEST(EmulatorOptions, EveryOptionInBothSpellings) {
         ASSERT_FALSE(parse.status) << parse.err;
         const Options& options = parse.options;
         EXPECT_EQ(options.device, std::filesystem::path("/tmp/d"));
+        EXPECT_EQ(options.network, std::filesystem::path("/tmp/n"));
         EXPECT_EQ(options.scale, 5);
         EXPECT_TRUE(options.headless);
         EXPECT_EQ(options.script, "-");
@@ -65,9 +67,10 @@ TEST(EmulatorOptions, EveryOptionInBothSpellings) {
 TEST(EmulatorOptions, HelpVersionAndTheFaultNamesEndTheRunAtOnce) {
     Parse help = Parsed({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* text : {"--device", "--scale", "--headless", "--script", "--fault", "--demo",
-                             "--verbose", "--list-faults", "--version", "--help", "F1", "Escape",
-                             "BackSpace", "Exit status", "vantorel-device script"}) {
+    for (const char* text : {"--device", "--network", "--scale", "--headless", "--script",
+                             "--fault", "--demo", "--verbose", "--list-faults", "--version",
+                             "--help", "F1", "Escape", "BackSpace", "Exit status",
+                             "vantorel-device script", "sim store"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(Parsed({"-h"}).out, help.out);
@@ -97,6 +100,8 @@ TEST(EmulatorOptions, MalformedArgumentsAreRefusedWithOneLine) {
         {{"--device="}, "--device needs a value"},
         {{"--device", ""}, "--device: needs a directory"},
         {{"--device", "a", "--device", "b"}, "--device given more than once"},
+        {{"--network", ""}, "--network: needs a directory"},
+        {{"--network", "a", "--network=b"}, "--network given more than once"},
         {{"--demo"}, "--demo requires --device"},
         {{"--fault"}, "--fault needs a value"},
         {{"--fault", "NoSuchCall"}, "no call named \"NoSuchCall\" can fail"},

@@ -60,6 +60,28 @@ TEST(EmulatorScript, WaitClockAndDump) {
     Parse<DumpCommand>("dump");
 }
 
+TEST(EmulatorScript, SimChangesWithQuotedNames) {
+    struct Case {
+        const char* line;
+        std::optional<int> location;
+        const char* name;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"sim store Ann +15550111", std::nullopt, "Ann", "+15550111"},
+        {"sim store --at 7 \"Ann Keller\" +15550111", 7, "Ann Keller", "+15550111"},
+        {"sim  store  \"Say \\\"hi\\\"\"  123 ", std::nullopt, "Say \"hi\"", "123"},
+        {"sim store \"\" +1", std::nullopt, "", "+1"},
+    };
+    for (const Case& c : cases) {
+        SimStoreCommand store = Parse<SimStoreCommand>(c.line);
+        EXPECT_EQ(store.location, c.location) << c.line;
+        EXPECT_EQ(store.name, c.name) << c.line;
+        EXPECT_EQ(store.number, c.number) << c.line;
+    }
+    EXPECT_EQ(Parse<SimDeleteCommand>("sim delete 12").location, 12);
+}
+
 TEST(EmulatorScript, BlankLinesAndCommentsDoNothing) {
     for (const char* line : {"", "   ", "\r", "# a comment", "  # key UP"}) {
         ParsedLine parsed = ParseLine(line);
@@ -96,6 +118,18 @@ TEST(EmulatorScript, MalformedLinesSayWhy) {
         {"clock", "clock needs a time"},
         {"clock 2024-13-01T00:00:00Z", "clock needs a time"},
         {"clock yesterday", "clock needs a time"},
+        {"sim", "sim takes store"},
+        {"sim list", "sim takes store"},
+        {"sim store Ann", "NAME NUMBER"},
+        {"sim store Ann Keller +1", "NAME NUMBER"},
+        {"sim store --at 0 Ann +1", "--at takes a location"},
+        {"sim store --at Ann +1", "--at takes a location"},
+        {"sim store \"Ann +1", "a quote is not closed"},
+        {"sim store \"Ann\"x +1", "text after a closing quote"},
+        {"sim store Ann \"\"", "the number is empty"},
+        {"sim delete", "one location"},
+        {"sim delete 1 2", "one location"},
+        {"sim delete first", "one location"},
     };
     for (const auto& c : cases) {
         ParsedLine parsed = ParseLine(c.line);

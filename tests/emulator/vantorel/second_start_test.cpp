@@ -78,7 +78,8 @@ TEST_F(SecondStartTest, SecondStartWaitsForAWindowStillBeingCreated) {
 
 TEST_F(SecondStartTest, SecondEmulatorLeavesTheFirstRunningAndAThirdTakesOverLater) {
     ChildProcess first({VT_VANTOREL, "--headless", "--script", "-", "--device", device_.string()});
-    first.Write("dump\n");
+    // The phone book's greeting is closed first, as a person would.
+    first.Write("key ACTION\ndump\n");
     auto before = first.ReadLine(seconds(30));
     ASSERT_TRUE(before) << first.Errors();
 
@@ -102,7 +103,8 @@ TEST_F(SecondStartTest, SecondEmulatorLeavesTheFirstRunningAndAThirdTakesOverLat
 
 TEST_F(SecondStartTest, GarbageOnTheControlSocketLeavesTheHandsetRunning) {
     ChildProcess first({VT_VANTOREL, "--headless", "--script", "-", "--device", device_.string()});
-    first.Write("dump\n");
+    // The phone book's greeting is closed first, as a person would.
+    first.Write("key ACTION\ndump\n");
     ASSERT_TRUE(first.ReadLine(seconds(30))) << first.Errors();
 
     {

@@ -52,6 +52,10 @@ class WindowTest : public EmulatorRunTest {
         }
         ASSERT_EQ(dump.status, 0) << dump.err;
         serving_ = true;
+        // A person first closes the box with which the phone book greets every start.
+        ASSERT_EQ(json::parse(dump.out)["messagebox"].value("text", ""),
+                  "Successfully read SIM and Phone contacts");
+        Run("key", {"ACTION"});
     }
 
     void TearDown() override {

@@ -183,6 +183,79 @@ TEST_F(ControlsSpinBox, AnEmptySpinBoxStaysEmpty) {
     EXPECT_EQ(parent_.Take(), Lines{});
 }
 
+// The expanded list is the only top-level list box.
+HWND ExpandedList() {
+    return FindWindowW(WC_LISTBOXW, nullptr);
+}
+
+TEST_F(ControlsSpinBox, TheActionKeyExpandsAnExpandableSpinBoxToChooseFrom) {
+    MakeSpinBox(UDS_WRAP | UDS_HORZ | UDS_ARROWKEYS | UDS_EXPANDABLE, 3);
+    SetFocus(box_);
+    EXPECT_EQ(SendMessageW(box_, WM_GETDLGCODE, VK_RETURN, 0), DLGC_WANTALLKEYS);
+    EXPECT_EQ(SendMessageW(box_, WM_GETDLGCODE, VK_DOWN, 0) & DLGC_WANTALLKEYS, 0);
+    vt_test::PressKey(box_, VK_RETURN);
+    HWND expanded = ExpandedList();
+    ASSERT_NE(expanded, nullptr);
+    RECT rect;
+    GetWindowRect(expanded, &rect);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 20);
+    EXPECT_EQ(rect.right, 176);
+    EXPECT_EQ(rect.bottom, 200);
+    EXPECT_TRUE(IsWindowVisible(expanded));
+    EXPECT_EQ(GetFocus(), box_);
+    // Expanded, the spin box keeps every key, Back included.
+    EXPECT_EQ(SendMessageW(box_, WM_GETDLGCODE, VK_ESCAPE, 0), DLGC_WANTALLKEYS);
+    struct Step {
+        UINT key;
+        int highlighted;
+    };
+    const Step steps[] = {{VK_DOWN, 1}, {VK_DOWN, 2}, {VK_DOWN, 2}, {VK_RIGHT, 2}, {VK_UP, 1}};
+    for (const Step& step : steps) {
+        vt_test::PressKey(box_, step.key);
+        EXPECT_EQ(SendMessageW(expanded, LB_GETCURSEL, 0, 0), step.highlighted) << step.key;
+    }
+    EXPECT_EQ(Selection(), 0);
+    EXPECT_EQ(parent_.Take(), Lines{});
+    vt_test::PressKey(box_, VK_RETURN);
+    EXPECT_EQ(ExpandedList(), nullptr);
+    EXPECT_EQ(Selection(), 1);
+    EXPECT_EQ(parent_.Take(), Lines{kSelChange});
+}
+
+TEST_F(ControlsSpinBox, BackOrLosingTheFocusClosesTheExpandedListWithoutAChoice) {
+    MakeSpinBox(UDS_HORZ | UDS_EXPANDABLE, 2);
+    SetFocus(box_);
+    vt_test::PressKey(box_, VK_RETURN);
+    vt_test::PressKey(box_, VK_DOWN);
+    vt_test::PressKey(box_, VK_ESCAPE);
+    EXPECT_EQ(ExpandedList(), nullptr);
+    vt_test::PressKey(box_, VK_RETURN);
+    vt_test::PressKey(box_, VK_DOWN);
+    SetFocus(parent_.Handle());
+    EXPECT_EQ(ExpandedList(), nullptr);
+    EXPECT_EQ(Selection(), 0);
+    EXPECT_EQ(parent_.Take(), Lines{});
+}
+
+TEST_F(ControlsSpinBox, TheActionKeyIsTheDialogsWhenThereIsNothingToExpand) {
+    struct Case {
+        const char* name;
+        DWORD upDownStyle;
+        int strings;
+    };
+    const Case cases[] = {{"not expandable", UDS_WRAP | UDS_HORZ, 2},
+                          {"empty", UDS_HORZ | UDS_EXPANDABLE, 0}};
+    for (const Case& c : cases) {
+        MakeSpinBox(c.upDownStyle, c.strings);
+        EXPECT_EQ(SendMessageW(box_, WM_GETDLGCODE, VK_RETURN, 0) & DLGC_WANTALLKEYS, 0) << c.name;
+        vt_test::PressKey(box_, VK_RETURN);
+        EXPECT_EQ(ExpandedList(), nullptr) << c.name;
+        DestroyWindow(upDown_);
+        DestroyWindow(box_);
+    }
+}
+
 TEST_F(ControlsSpinBox, AnEditBuddyKeepsItsKeys) {
     HWND edit =
         parent_.CreateChild(WC_EDITW, WS_VISIBLE | ES_MULTILINE, {24, 2, 170, 20}, 7, u"12345");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,29 @@ class ControlsListView : public ::testing::Test {
             reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = height;
             *result = TRUE;
             return true;
+        });
+    }
+
+    // Twenty rows of 36 pixels, the first selected; the parent hands every key it is
+    // told of to `onKey` before the view acts on it.
+    void TwentyRowsAnsweringKeys(std::function<void(const NMLVKEYDOWN*)> onKey) {
+        MeasureRowsAs(36);
+        Create(kOwnerDrawnStyle);
+        for (int i = 0; i < 20; ++i) {
+            Insert(u"row", i);
+        }
+        SetState(0, LVIS_SELECTED | LVIS_FOCUSED);
+        parent_.OnMessage([onKey](HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
+            if (msg == WM_MEASUREITEM) {
+                reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 36;
+                *result = TRUE;
+                return true;
+            }
+            auto* key = reinterpret_cast<NMLVKEYDOWN*>(lParam);
+            if (msg == WM_NOTIFY && key->hdr.code == LVN_KEYDOWN) {
+                onKey(key);
+            }
+            return false;
         });
     }
 
@@ -279,24 +303,10 @@ TEST_F(ControlsListView, KeysGoToTheParentBeforeUpAndDownMoveTheSelection) {
 }
 
 TEST_F(ControlsListView, ASelectionThatTheParentMovedOnAKeyStaysWhereItPutIt) {
-    MeasureRowsAs(36);
-    Create(kOwnerDrawnStyle);
-    for (int i = 0; i < 20; ++i) {
-        Insert(u"row", i);
-    }
-    SetState(0, LVIS_SELECTED | LVIS_FOCUSED);
-    parent_.OnMessage([this](HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
-        if (msg == WM_MEASUREITEM) {
-            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 36;
-            *result = TRUE;
-            return true;
-        }
-        auto* key = reinterpret_cast<NMLVKEYDOWN*>(lParam);
-        if (msg == WM_NOTIFY && key->hdr.code == LVN_KEYDOWN && key->wVKey == VK_UP &&
-            Next(-1, LVNI_SELECTED) == 0) {
+    TwentyRowsAnsweringKeys([this](const NMLVKEYDOWN* key) {
+        if (key->wVKey == VK_UP && Next(-1, LVNI_SELECTED) == 0) {
             SetState(19, LVIS_SELECTED | LVIS_FOCUSED); // Up on the first row wraps to the last
         }
-        return false;
     });
     vt_test::PressKey(list_, VK_UP);
     EXPECT_EQ(Next(-1, LVNI_SELECTED), 19);
@@ -304,6 +314,20 @@ TEST_F(ControlsListView, ASelectionThatTheParentMovedOnAKeyStaysWhereItPutIt) {
     EXPECT_EQ(Top(), 15); // and the row is shown
     vt_test::PressKey(list_, VK_UP);
     EXPECT_EQ(Next(-1, LVNI_SELECTED), 18);
+}
+
+TEST_F(ControlsListView, ARowThatTheParentScrolledOutOfViewOnAKeyIsShownAgain) {
+    // Selects the row that is already selected, then scrolls away from it.
+    TwentyRowsAnsweringKeys([this](const NMLVKEYDOWN*) {
+        SetState(0, LVIS_SELECTED | LVIS_FOCUSED);
+        SendMessageW(list_, LVM_SCROLL, 1, 200);
+    });
+    const UINT keys[] = {VK_LEFT, '5'};
+    for (UINT key : keys) {
+        vt_test::PressKey(list_, key);
+        EXPECT_EQ(Next(-1, LVNI_SELECTED), 0) << key;
+        EXPECT_EQ(Top(), 0) << key;
+    }
 }
 
 TEST_F(ControlsListView, AKeyWithWhichTheParentTookTheFocusAwayMovesNothing) {

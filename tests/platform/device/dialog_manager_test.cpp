@@ -106,7 +106,7 @@ TEST(DeviceDialogManager, KeysMoveTheFocusOrReachTheControlOrCommandTheDialog) {
         {"ACTION", {"a: WM_GETDLGCODE 0xd", "dialog: WM_COMMAND 1", "a: WM_KEYUP 0xd"}},
         {"5", {"a: WM_KEYDOWN 0x35", "a: WM_CHAR 0x35", "a: WM_KEYUP 0x35"}},
         {"BACK",
-         {"dialog: WM_COMMAND 2", "a: WM_KILLFOCUS main", "main: WM_SETFOCUS a",
+         {"a: WM_GETDLGCODE 0x1b", "dialog: WM_COMMAND 2", "a: WM_KILLFOCUS main", "main: WM_SETFOCUS a",
           "main: WM_KEYUP 0x1b"}},
     };
     for (const Step& step : steps) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -109,6 +111,49 @@ TEST(DeviceDriver, WaitingForIdleReportsWhatIsStillBusy) {
     EXPECT_FALSE(driver.Start(NeverPaintedWinMain, SW_SHOW, std::chrono::milliseconds(300)));
     EXPECT_NE(driver.Error().find("needs painting"), std::string::npos) << driver.Error();
     EXPECT_NE(driver.Error().find("Main"), std::string::npos) << driver.Error();
+    EXPECT_EQ(driver.Finish(), handset::Driver::kPoweredOff);
+}
+
+// A worker that the program starts: it works until released, then shows a box without
+// owner and ends once the box is closed.
+std::mutex workerGate;
+std::condition_variable workerReleased;
+bool releaseWorker = false;
+std::atomic<bool> workerEnded{false};
+
+DWORD WINAPI Worker(LPVOID) {
+    {
+        std::unique_lock guard(workerGate);
+        workerReleased.wait(guard, [] { return releaseWorker; });
+    }
+    MessageBoxW(nullptr, u"Worker done", u"Worker", MB_OK);
+    workerEnded = true;
+    return 0;
+}
+
+int WINAPI WorkerWinMain(HINSTANCE module, HINSTANCE, LPWSTR, int) {
+    return vt_test::RunMainWindow(module, MainProc, [](HWND) {
+        HANDLE thread = CreateThread(nullptr, 0, Worker, nullptr, 0, nullptr);
+        CloseHandle(thread);
+    });
+}
+
+TEST(DeviceDriver, AProgramThreadKeepsTheHandsetBusyUntilItWaitsForAMessageOrEnds) {
+    handset::Driver driver(vt_test::FreshDeviceRoot());
+    EXPECT_FALSE(driver.Start(WorkerWinMain, SW_SHOW, std::chrono::milliseconds(200)));
+    EXPECT_NE(driver.Error().find("running, not waiting for a message"), std::string::npos)
+        << driver.Error();
+    {
+        std::lock_guard guard(workerGate);
+        releaseWorker = true;
+        workerReleased.notify_all();
+    }
+    // Idle only once the worker waits in its box's loop: the box is up every time.
+    ASSERT_TRUE(driver.WaitIdle()) << driver.Error();
+    EXPECT_NE(driver.Dump().find("\"Worker done\""), std::string::npos) << driver.Dump();
+    ASSERT_TRUE(driver.Key("ACTION")) << driver.Error();
+    EXPECT_TRUE(workerEnded);
+    EXPECT_EQ(driver.Dump().find("Worker done"), std::string::npos);
     EXPECT_EQ(driver.Finish(), handset::Driver::kPoweredOff);
 }
 

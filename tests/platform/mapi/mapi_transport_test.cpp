@@ -98,4 +98,16 @@ TEST_F(MapiTransport, TheOwnNumberIsADeviceSetting) {
     EXPECT_EQ(device.List(Folder::Inbox).size(), 1u);
 }
 
+TEST_F(MapiTransport, TheOwnNumberIsComparedWithoutSpacesDashesAndBrackets) {
+    ASSERT_EQ(Send({u"+1 (555) 010-0"}, u"written loosely"), S_OK);
+    auto inbox = device.List(Folder::Inbox);
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0].sender, "+15550100");
+
+    // A device without a number has no loopback, even to an address that is all spaces.
+    handset::device::SetSetting("own_number", "");
+    ASSERT_EQ(Send({u" - "}, u"to nobody"), S_OK);
+    EXPECT_EQ(device.List(Folder::Inbox).size(), 1u);
+}
+
 } // namespace

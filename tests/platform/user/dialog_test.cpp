@@ -289,3 +289,57 @@ TEST_F(UserDialog, DialogBoxParamFindsTheTemplateAmongTheResources) {
 }
 
 } // namespace
+
+namespace {
+
+LRESULT KeepAllKeysAnswer = 0;
+std::vector<std::string> BackSeen;
+
+LRESULT CALLBACK BackControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_GETDLGCODE) {
+        return KeepAllKeysAnswer;
+    }
+    if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        BackSeen.push_back("control");
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK BackDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        BackSeen.push_back("IDCANCEL");
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Back is the dialog's Cancel, unless the focused control keeps every key.
+TEST(UserDialogKeys, BackGoesToAControlThatKeepsEveryKey) {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = BackControlProc;
+    cls.lpszClassName = u"BackControl";
+    RegisterClassW(&cls);
+    cls.lpfnWndProc = BackDialogProc;
+    cls.lpszClassName = u"BackDialog";
+    RegisterClassW(&cls);
+    HWND dialog = CreateWindowExW(0, u"BackDialog", u"", WS_VISIBLE, CW_USEDEFAULT, 0,
+                                  CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
+    HWND control = CreateWindowExW(0, u"BackControl", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0,
+                                   176, 20, dialog, nullptr, nullptr, nullptr);
+    SetFocus(control);
+    struct Case {
+        LRESULT code;
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {0, {"IDCANCEL"}}, {DLGC_WANTARROWS, {"IDCANCEL"}}, {DLGC_WANTALLKEYS, {"control"}}};
+    for (const Case& c : cases) {
+        KeepAllKeysAnswer = c.code;
+        BackSeen.clear();
+        MSG msg{control, WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+        EXPECT_TRUE(IsDialogMessageW(dialog, &msg));
+        EXPECT_EQ(BackSeen, c.seen) << c.code;
+    }
+    DestroyWindow(dialog);
+}
+
+} // namespace

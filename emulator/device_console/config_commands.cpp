@@ -1,0 +1,69 @@
+// config own-number | show: the device's own settings.
+#include "commands.h"
+#include "handset/network.h"
+
+namespace network = handset::network;
+
+namespace {
+
+// Whether the device is on its network, and if not, why.
+std::string Status() {
+    if (!network::IsMember()) {
+        return "off the network (vantorel-device network join puts it back)";
+    }
+    if (network::Registered()) {
+        return "on the network";
+    }
+    std::optional<network::Entry> holder = network::Lookup(network::OwnNumber());
+    if (holder && holder->state == network::Entry::State::Live) {
+        return "not on the network: " + network::OwnNumber() + " belongs to " +
+               holder->device.string();
+    }
+    return "not on the network yet (it joins when the handset starts)";
+}
+
+int OwnNumber(const std::string& number, Console& console) {
+    // The old number is not registered on the way: the new one is claimed instead.
+    if (!console.OpenDevice(false)) {
+        return kFailed;
+    }
+    return network::SetOwnNumber(number, &console.error) ? kDone : kFailed;
+}
+
+int Show(Console& console) {
+    if (!console.OpenDevice(true)) {
+        return kFailed;
+    }
+    *console.out << "own-number  " << network::OwnNumber() << "\n"
+                 << "network     " << network::Directory().string() << "\n"
+                 << "status      " << Status() << "\n";
+    return kDone;
+}
+
+} // namespace
+
+void AddConfigCommands(vantorel::cli::CommandLine& line, Console& console) {
+    CLI::App* config = line.App().add_subcommand("config", "the device's own settings");
+    config->require_subcommand(1);
+
+    auto number = std::make_shared<std::string>();
+    CLI::App* own = config->add_subcommand(
+        "own-number", "the device's own number (digits, an optional leading +; spaces, dashes "
+                      "and brackets dropped), unique on its network");
+    own->add_option("NUMBER", *number, "the number")
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return network::IsValidNumber(network::NormalizeNumber(text))
+                           ? std::string()
+                           : "\"" + text +
+                                 "\" is not a phone number (digits with an optional "
+                                 "leading +)";
+            },
+            ""));
+    line.OnRun(own, [number, &console] { return OwnNumber(*number, console); });
+
+    CLI::App* show = config->add_subcommand(
+        "show", "the own number, the network and whether the device is on it");
+    line.OnRun(show, [&console] { return Show(console); });
+}

@@ -1,0 +1,195 @@
+// The SIM part of the phone book: read once by the loader, then kept in step with the
+// card by the SIM Manager's notifications.
+#include <wcrt.h>
+
+#include "phonebook/contacts_session.h"
+#include "phonebook/phone_book_access.h"
+
+namespace {
+
+// The reader's boxes are plain ones with the warning icon and no owner.
+void ShowSimFailure(LPCWSTR text) {
+    MessageBoxW(nullptr, text, TEXT("Error"), MB_OK | MB_ICONWARNING);
+}
+
+void TakeSimEntry(struct PhoneBookEntry* entry, const SIMPHONEBOOKENTRY& read, DWORD location) {
+    StorePhoneBookText(entry->name, read.lpszText);
+    StorePhoneBookText(entry->number, read.lpszAddress);
+    entry->source = PHONE_BOOK_SIM;
+    entry->simIndex = static_cast<LONG>(location);
+}
+
+HRESULT ReadEntry(HSIM sim, DWORD location, SIMPHONEBOOKENTRY* entry) {
+    *entry = {};
+    entry->cbSize = sizeof(SIMPHONEBOOKENTRY);
+    return SimReadPhonebookEntry(sim, SIM_PBSTORAGE_SIM, location, entry);
+}
+
+// The first of the first `n` entries at SIM location `location`, or -1.
+int FindSimIndex(const struct PhoneBook* book, LONG n, LONG location) {
+    for (LONG k = 0; k < n; ++k) {
+        if (book->entries[k].simIndex == location) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+HRESULT ReadFailed(HRESULT result) {
+    WCHAR text[64];
+    swprintf(text, 64, TEXT("Failed to read the SIM card - %d"), static_cast<int>(result));
+    ShowSimFailure(text);
+    // Shutdown may have closed the handle already.
+    HSIM sim = TakeSimNotifications();
+    if (sim != nullptr) {
+        SimDeinitialize(sim);
+    }
+    return result;
+}
+
+// A store the card placed itself: the one location it holds that the table does not know.
+void AddPlacedEntry(HSIM sim, struct PhoneBook* book, LONG n) {
+    DWORD used = 0;
+    DWORD total = 0;
+    if (n >= MAX_PHONE_BOOK_ENTRIES ||
+        SimGetPhonebookStatus(sim, SIM_PBSTORAGE_SIM, &used, &total) < 0) {
+        return;
+    }
+    // Locations the reader has not come to yet are its to take.
+    if (total > SimLocationsRead) {
+        total = SimLocationsRead;
+    }
+    for (DWORD location = 1; location <= total; ++location) {
+        if (FindSimIndex(book, n, static_cast<LONG>(location)) >= 0) {
+            continue;
+        }
+        SIMPHONEBOOKENTRY read;
+        HRESULT result = ReadEntry(sim, location, &read);
+        if (result == SIM_E_NOTFOUND) {
+            continue;
+        }
+        if (result < 0) {
+            return;
+        }
+        TakeSimEntry(&book->entries[n], read, location);
+        book->count = n + 1;
+        return;
+    }
+}
+
+void UpdateEntry(HSIM sim, struct PhoneBook* book, LONG n, LONG location) {
+    int k = FindSimIndex(book, n, location);
+    if (k < 0) {
+        return;
+    }
+    SIMPHONEBOOKENTRY read;
+    if (ReadEntry(sim, static_cast<DWORD>(location), &read) < 0) {
+        return;
+    }
+    TakeSimEntry(&book->entries[k], read, static_cast<DWORD>(location));
+}
+
+void RemoveEntry(struct PhoneBook* book, LONG n, LONG location) {
+    int k = FindSimIndex(book, n, location);
+    if (k < 0) {
+        return;
+    }
+    ClearPhoneBookEntry(&book->entries[k]);
+    for (LONG i = k + 1; i < n; ++i) {
+        book->entries[i - 1] = book->entries[i];
+    }
+    ClearPhoneBookEntry(&book->entries[n - 1]);
+    book->count = n - 1;
+}
+
+} // namespace
+
+HRESULT ContactsSession::ReadSimPhoneBook(HWND progress, struct PhoneBook* book) {
+    HSIM sim = nullptr;
+    HRESULT result = SimInitialize(SIM_INIT_SIMCARD_NOTIFICATIONS, OnSimNotification,
+                                   reinterpret_cast<DWORD_PTR>(book), &sim);
+    if (result < 0) {
+        ShowSimFailure(TEXT("Failed to read the SIM card"));
+        return result;
+    }
+    if (!KeepSimNotifications(sim)) {
+        SimDeinitialize(sim);
+        return result;
+    }
+    DWORD used = 0;
+    DWORD total = 0;
+    result = SimGetPhonebookStatus(sim, SIM_PBSTORAGE_SIM, &used, &total);
+    if (result < 0) {
+        return ReadFailed(result);
+    }
+    if (used == 0 || total == 0) {
+        if (LockOpenPhoneBook()) {
+            SimLocationsRead = total;
+            UnlockPhoneBook();
+        }
+        return result;
+    }
+    for (DWORD location = 1; location <= total; ++location) {
+        // The lock spans the read and the take, so that a change of this location is
+        // either read here or handled by its notification on the entry taken.
+        if (!LockOpenPhoneBook()) {
+            return result;
+        }
+        SIMPHONEBOOKENTRY read;
+        result = ReadEntry(sim, location, &read);
+        if (result == SIM_E_NOTFOUND) {
+            SimLocationsRead = location;
+            UnlockPhoneBook();
+            continue;
+        }
+        if (result < 0) {
+            UnlockPhoneBook();
+            return ReadFailed(result);
+        }
+        TakeSimEntry(&book->entries[book->count], read, location);
+        SimLocationsRead = location;
+        WCHAR text[96];
+        swprintf(text, 96, TEXT("\r\nPlease wait\r\n\r\nProcessing SIM contacts... %d/%d"),
+                 static_cast<int>(book->count + 1), static_cast<int>(used));
+        ++book->count;
+        bool full = book->count >= MAX_PHONE_BOOK_ENTRIES;
+        if (full) {
+            // The card's other entries stay out; its changes are followed from here on.
+            SimLocationsRead = total;
+        }
+        UnlockPhoneBook();
+        // Outside the lock: the window belongs to another thread.
+        if (progress != nullptr) {
+            SetWindowTextW(progress, text);
+        }
+        if (full) {
+            return result;
+        }
+    }
+    return result;
+}
+
+void OnSimNotification(DWORD code, const void* data, DWORD, DWORD_PTR registered) {
+    auto* book = reinterpret_cast<struct PhoneBook*>(registered);
+    if (book == nullptr || (code != SIM_NOTIFY_PBE_STORED && code != SIM_NOTIFY_PBE_DELETED)) {
+        return;
+    }
+    if (!LockOpenPhoneBook()) {
+        return;
+    }
+    LONG n = book->count;
+    HSIM sim = nullptr;
+    if (SimInitialize(SIM_INIT_NONE, nullptr, 0, &sim) >= 0) {
+        const auto* change = static_cast<const SIMPBECHANGE*>(data);
+        LONG location = static_cast<LONG>(change->dwEntry);
+        if (code == SIM_NOTIFY_PBE_DELETED) {
+            RemoveEntry(book, n, location);
+        } else if (location == -1) {
+            AddPlacedEntry(sim, book, n);
+        } else if (static_cast<DWORD>(location) <= SimLocationsRead) {
+            UpdateEntry(sim, book, n, location);
+        }
+        SimDeinitialize(sim);
+    }
+    UnlockPhoneBook();
+}

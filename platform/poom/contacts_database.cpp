@@ -1,0 +1,230 @@
+#include "contacts_database.h"
+
+#include <sqlite3.h>
+
+#include <array>
+
+#include "handset/utf8.h"
+
+namespace handset::poom {
+namespace {
+
+// The console writes in short transactions; a database locked for longer than this is
+// reported rather than hanging the handset's loader.
+constexpr int kBusyTimeoutMs = 1000;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE contacts("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT," // the database's own order
+    " file_as TEXT NOT NULL,"
+    " first_name TEXT NOT NULL,"
+    " last_name TEXT NOT NULL,"
+    " mobile TEXT NOT NULL,"
+    " home TEXT NOT NULL,"
+    " work TEXT NOT NULL)";
+
+struct Finalize {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
+                : std::string();
+}
+
+// The contact's texts in column order.
+std::array<const std::string*, 6> Fields(const StoredContact& contact) {
+    return {&contact.fileAs, &contact.firstName, &contact.lastName,
+            &contact.mobile, &contact.home,      &contact.work};
+}
+
+bool ValidText(const std::string& text) {
+    return text.find('\0') == std::string::npos && utf8::StrictUtf16FromUtf8(text).has_value();
+}
+
+// Rolls back unless committed.
+class Transaction {
+  public:
+    explicit Transaction(sqlite3* db) : db_(db) {}
+    ~Transaction() {
+        if (active_) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    int Begin() {
+        int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        active_ = rc == SQLITE_OK;
+        return rc;
+    }
+    int Commit() {
+        int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        active_ = active_ && rc != SQLITE_OK;
+        return rc;
+    }
+
+  private:
+    sqlite3* db_;
+    bool active_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ContactsDatabase> ContactsDatabase::Open(const std::filesystem::path& file,
+                                                         std::string* error, bool* created) {
+    *created = false;
+    sqlite3* handle = nullptr;
+    int rc =
+        sqlite3_open_v2(file.c_str(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (handle == nullptr) {
+        *error = "contacts.db: out of memory";
+        return nullptr;
+    }
+    std::unique_ptr<ContactsDatabase> db(new ContactsDatabase(handle));
+    if (rc != SQLITE_OK) {
+        *error = file.string() + ": " + sqlite3_errmsg(handle);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    if (!db->EnsureSchema(created, error)) {
+        *error = file.string() + ": " + *error;
+        return nullptr;
+    }
+    return db;
+}
+
+ContactsDatabase::~ContactsDatabase() {
+    sqlite3_close_v2(db_);
+}
+
+bool ContactsDatabase::Fail(const std::string& what, std::string* error) const {
+    *error = what + ": " + sqlite3_errmsg(db_);
+    return false;
+}
+
+bool ContactsDatabase::EnsureSchema(bool* created, std::string* error) {
+    // journal_mode is the first read of the file: a file that is no database fails here.
+    if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return Fail("cannot open", error);
+    }
+    auto readInt = [&](const char* sql, int64_t* value) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr) != SQLITE_OK) {
+            return false;
+        }
+        StatementPtr stmt(raw);
+        if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
+            return false;
+        }
+        *value = sqlite3_column_int64(stmt.get(), 0);
+        return true;
+    };
+    int64_t version = 0;
+    if (!readInt("PRAGMA user_version", &version)) {
+        return Fail("cannot read the schema version", error);
+    }
+    if (version == 0) {
+        // Made inside one transaction, so that two processes opening a new device at
+        // once make it once.
+        Transaction transaction(db_);
+        if (transaction.Begin() != SQLITE_OK) {
+            return Fail("cannot make the contacts table", error);
+        }
+        int64_t objects = 0;
+        if (!readInt("PRAGMA user_version", &version) ||
+            !readInt("SELECT count(*) FROM sqlite_master", &objects)) {
+            return Fail("cannot read the schema", error);
+        }
+        if (version == 0) {
+            if (objects != 0) {
+                *error = "not a contact database (tables without a version)";
+                return false;
+            }
+            if (sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
+                sqlite3_exec(db_, "PRAGMA user_version = 1", nullptr, nullptr, nullptr) !=
+                    SQLITE_OK) {
+                return Fail("cannot make the contacts table", error);
+            }
+            version = kSchemaVersion;
+            *created = true;
+        }
+        if (transaction.Commit() != SQLITE_OK) {
+            *created = false;
+            return Fail("cannot make the contacts table", error);
+        }
+    }
+    if (version != kSchemaVersion) {
+        *created = false;
+        *error = "contact database of version " + std::to_string(version) + ", expected " +
+                 std::to_string(kSchemaVersion);
+        return false;
+    }
+    return true;
+}
+
+bool ContactsDatabase::Insert(const std::vector<StoredContact>& contacts, std::string* error) {
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        for (const std::string* field : Fields(contacts[i])) {
+            if (!ValidText(*field)) {
+                *error = "contact " + std::to_string(i + 1) +
+                         ": a text is not UTF-8 or holds a NUL character";
+                return false;
+            }
+        }
+    }
+    Transaction transaction(db_);
+    if (transaction.Begin() != SQLITE_OK) {
+        return Fail("cannot add contacts", error);
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "INSERT INTO contacts(file_as, first_name, last_name, mobile, home, "
+                           "work) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+                           -1, &raw, nullptr) != SQLITE_OK) {
+        return Fail("cannot add contacts", error);
+    }
+    StatementPtr insert(raw);
+    for (const StoredContact& contact : contacts) {
+        int column = 1;
+        for (const std::string* field : Fields(contact)) {
+            sqlite3_bind_text(insert.get(), column++, field->data(),
+                              static_cast<int>(field->size()), SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+            return Fail("cannot add contacts", error);
+        }
+        sqlite3_reset(insert.get());
+    }
+    if (transaction.Commit() != SQLITE_OK) {
+        return Fail("cannot add contacts", error);
+    }
+    return true;
+}
+
+bool ContactsDatabase::ReadAll(std::vector<StoredContact>* contacts, std::string* error) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT file_as, first_name, last_name, mobile, home, work "
+                           "FROM contacts ORDER BY id",
+                           -1, &raw, nullptr) != SQLITE_OK) {
+        return Fail("cannot read contacts", error);
+    }
+    StatementPtr select(raw);
+    std::vector<StoredContact> read;
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        read.push_back({ColumnText(select.get(), 0), ColumnText(select.get(), 1),
+                        ColumnText(select.get(), 2), ColumnText(select.get(), 3),
+                        ColumnText(select.get(), 4), ColumnText(select.get(), 5)});
+    }
+    if (rc != SQLITE_DONE) {
+        return Fail("cannot read contacts", error);
+    }
+    *contacts = std::move(read);
+    return true;
+}
+
+} // namespace handset::poom

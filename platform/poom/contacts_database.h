@@ -1,0 +1,42 @@
+// The connection to a device's contacts.db. Each user (an application object that is
+// logged on, the device console) opens its own; SQLite's WAL journal lets the handset
+// read while the console writes.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "handset/contacts_store.h"
+
+struct sqlite3;
+
+namespace handset::poom {
+
+inline constexpr int kSchemaVersion = 1;
+
+class ContactsDatabase {
+  public:
+    // Opens `file`, making the schema when the file is new. Null with a one-line `error`
+    // when the file cannot be opened or holds something else.
+    static std::unique_ptr<ContactsDatabase> Open(const std::filesystem::path& file,
+                                                  std::string* error, bool* created);
+    ~ContactsDatabase();
+    ContactsDatabase(const ContactsDatabase&) = delete;
+    ContactsDatabase& operator=(const ContactsDatabase&) = delete;
+
+    // One transaction for all of them.
+    bool Insert(const std::vector<StoredContact>& contacts, std::string* error);
+    // In insertion order.
+    bool ReadAll(std::vector<StoredContact>* contacts, std::string* error);
+
+  private:
+    explicit ContactsDatabase(sqlite3* db) : db_(db) {}
+    bool EnsureSchema(bool* created, std::string* error);
+    bool Fail(const std::string& what, std::string* error) const;
+
+    sqlite3* db_;
+};
+
+} // namespace handset::poom

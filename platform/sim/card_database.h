@@ -1,0 +1,77 @@
+// The connection to a device's sim.db, shared by the host's SimCard and the handset's
+// SIM Manager. Not thread-safe: its owner serialises the calls.
+//
+// Every change appends to a change log (seq, code, announced location) in the same
+// transaction, so a SIM Manager in any process can follow the changes exactly, in order.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "handset/sim_card.h"
+
+struct sqlite3;
+
+namespace handset::sim {
+
+inline constexpr int kSchemaVersion = 1;
+
+// The codes of the change log are those of the notifications.
+inline constexpr int kStored = 0x104;
+inline constexpr int kDeleted = 0x105;
+// The location announced for a store the card placed itself.
+inline constexpr int kAnyLocation = -1;
+
+struct Change {
+    int64_t seq;
+    int code;
+    int location; // as announced: kAnyLocation or the location
+};
+
+class CardDatabase {
+  public:
+    // Opens sim.db at the device root, making the card on first use. Null with a one-line
+    // `error` when the file cannot be opened or is not a card of this version.
+    static std::unique_ptr<CardDatabase> Open(const std::filesystem::path& deviceRoot,
+                                              std::string* error, bool* created = nullptr);
+    ~CardDatabase();
+    CardDatabase(const CardDatabase&) = delete;
+    CardDatabase& operator=(const CardDatabase&) = delete;
+
+    std::optional<int> Locations(std::string* error);
+    std::optional<int> UsedCount(std::string* error);
+    // The entry at a location; absent (without error) when it is empty.
+    bool Read(int location, std::optional<SimEntry>* entry, std::string* error);
+    std::optional<std::vector<SimEntry>> List(std::string* error);
+
+    // The last seq of the change log (0 before the first change).
+    std::optional<int64_t> LastChange(std::string* error);
+    // Changes after `seq`, oldest first, at most `limit`.
+    std::optional<std::vector<Change>> ChangesAfter(int64_t seq, int limit, std::string* error);
+
+    // The writes; each is one transaction that also logs its changes, and each wakes the
+    // SIM Managers of the device once it has committed.
+    bool SetLocations(int locations, std::string* error);
+    std::optional<std::vector<int>> StoreAll(const std::vector<NewEntry>& entries,
+                                             std::string* error);
+    bool Delete(int location, std::string* error);
+    bool Clear(std::string* error);
+
+  private:
+    CardDatabase(sqlite3* db, std::filesystem::path root) : db_(db), root_(std::move(root)) {}
+    bool EnsureSchema(bool* created, std::string* error);
+    bool Exec(const char* sql, std::string* error);
+    bool Fail(std::string* error) const;
+    bool LogChange(int code, int location, std::string* error);
+    std::optional<int> FirstFree(int locations, std::string* error);
+    bool StoreOne(const NewEntry& entry, int locations, int* stored, std::string* error);
+
+    sqlite3* db_;
+    std::filesystem::path root_;
+};
+
+} // namespace handset::sim

@@ -1,0 +1,72 @@
+// The SIM Manager of this process: its open handles, the card connection they share and
+// the thread that follows the card's change log and calls the registered callbacks.
+#pragma once
+
+#include <simmgr.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "card_database.h"
+
+namespace handset::sim {
+
+class WakeListener;
+
+class SimManager {
+  public:
+    static SimManager& Instance();
+    ~SimManager();
+
+    HRESULT Open(DWORD flags, SIMCALLBACK callback, DWORD_PTR param, HSIM* handle);
+    HRESULT Close(HSIM handle);
+    HRESULT Status(HSIM handle, DWORD storage, DWORD* used, DWORD* total);
+    HRESULT Read(HSIM handle, DWORD storage, DWORD index, SIMPHONEBOOKENTRY* entry);
+
+    // Why the SIM Manager keeps the handset busy: changes not yet delivered to the
+    // handles that wait for them, or a callback running now.
+    std::optional<std::string> Busy();
+
+  private:
+    struct Handle {
+        bool notify = false;
+        SIMCALLBACK callback = nullptr;
+        DWORD_PTR param = 0;
+        int64_t after = 0; // changes up to this seq came before the handle
+    };
+
+    SimManager();
+    bool IsOpen(HSIM handle);
+    // The card connection, opened with the first handle; the caller holds cardLock_.
+    CardDatabase* Card();
+    void StartThreadLocked();
+    void Wake();
+    void Follow();
+    // Delivers the changes logged since the cursor; false when the card cannot be read.
+    bool DeliverPending();
+    bool AnyNotifyingLocked() const;
+
+    std::mutex lock_; // handles, cursor, delivery state
+    std::condition_variable delivered_;
+    std::map<uintptr_t, Handle> handles_; // in the order they were opened
+    uintptr_t nextHandle_ = 1;
+    int64_t cursor_ = 0;               // the last change the thread has handled
+    uintptr_t delivering_ = 0;         // the handle whose callback runs now
+    std::thread thread_;
+    std::thread::id threadId_;
+    bool running_ = false;
+    bool stop_ = false;
+    int wake_[2] = {-1, -1}; // wakes the thread from within the process
+    int busySource_ = 0;
+
+    std::mutex cardLock_;
+    std::unique_ptr<CardDatabase> card_;
+};
+
+} // namespace handset::sim

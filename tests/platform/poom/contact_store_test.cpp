@@ -1,0 +1,147 @@
+// The host's view of contacts.db: contacts kept in the order they were added, every
+// change one transaction, and files that are not a contact database of this version
+// refused.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "poom_test_device.h"
+
+using handset::poom::ContactStore;
+using handset::poom::StoredContact;
+
+namespace {
+
+class ContactDatabase : public ContactsTest {};
+
+std::unique_ptr<ContactStore> Open(const std::filesystem::path& root) {
+    std::string error;
+    auto store = ContactStore::Open(root, &error);
+    EXPECT_NE(store, nullptr) << error;
+    return store;
+}
+
+void Sql(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(ContactDatabase, KeepsContactsInTheOrderTheyWereAdded) {
+    auto store = Open(root_);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->Created());
+    std::string error;
+    StoredContact zoe{"Zoë", "Zoë", "", "+4511", "", ""};
+    StoredContact adam{"Adam", "", "", "", "+4412", "+4413"};
+    StoredContact greek{"Νίκος Παπαδόπουλος", "Νίκος", "Παπαδόπουλος", "+3069", "", ""};
+    ASSERT_TRUE(store->Add(zoe, &error)) << error;
+    ASSERT_TRUE(store->AddAll({adam, greek}, &error)) << error;
+    ASSERT_TRUE(store->AddAll({}, &error)) << error;
+
+    store.reset();
+    store = Open(root_);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->Created());
+    auto listed = store->List(&error);
+    ASSERT_TRUE(listed) << error;
+    EXPECT_EQ(*listed, (std::vector<StoredContact>{zoe, adam, greek}));
+}
+
+TEST_F(ContactDatabase, AddsAllOrNothing) {
+    auto store = Open(root_);
+    ASSERT_TRUE(store);
+    std::string error;
+    ASSERT_TRUE(store->Add({"Kept", "", "", "1", "", ""}, &error));
+    const std::vector<std::pair<const char*, StoredContact>> bad = {
+        {"invalid UTF-8", {"Bad \xC3", "", "", "2", "", ""}},
+        {"a NUL",
+         {"Bad", "", "",
+          std::string("2\0"
+                      "3",
+                      3),
+          "", ""}},
+    };
+    for (const auto& [what, contact] : bad) {
+        error.clear();
+        EXPECT_FALSE(store->AddAll({{"Fine", "", "", "3", "", ""}, contact}, &error)) << what;
+        EXPECT_EQ(error, "contact 2: a text is not UTF-8 or holds a NUL character") << what;
+    }
+    auto listed = store->List(&error);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].fileAs, "Kept");
+}
+
+TEST_F(ContactDatabase, AddsNothingWhenTheDatabaseFailsHalfway) {
+    Open(root_);
+    // The second insert breaks a rule of the table: the first one must not stay.
+    Sql(root_ / "contacts.db",
+        "CREATE TRIGGER refuse BEFORE INSERT ON contacts WHEN NEW.file_as = 'Second'"
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto store = Open(root_);
+    ASSERT_TRUE(store);
+    std::string error;
+    EXPECT_FALSE(
+        store->AddAll({{"First", "", "", "", "", ""}, {"Second", "", "", "", "", ""}}, &error));
+    EXPECT_EQ(error, "cannot add contacts: refused");
+    auto listed = store->List(&error);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->empty());
+}
+
+struct ForeignFile {
+    const char* name;
+    const char* sql; // null: a file of text
+    const char* error;
+};
+
+void PrintTo(const ForeignFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ForeignFile kForeignFiles[] = {
+    {"Text", nullptr, "cannot open: file is not a database"},
+    {"OtherTables", "CREATE TABLE people(name TEXT)",
+     "not a contact database (tables without a version)"},
+    {"NewerVersion", "CREATE TABLE contacts(id INTEGER); PRAGMA user_version = 2",
+     "contact database of version 2, expected 1"},
+};
+
+class ContactStoreForeignFile : public ContactsTest,
+                                public ::testing::WithParamInterface<ForeignFile> {};
+
+TEST_P(ContactStoreForeignFile, IsRefusedAndLeftAlone) {
+    std::filesystem::path file = root_ / "contacts.db";
+    if (GetParam().sql == nullptr) {
+        std::ofstream(file) << "BEGIN:VCARD\nthis is not a database at all, but it is long\n";
+    } else {
+        Sql(file, GetParam().sql);
+    }
+    auto size = std::filesystem::file_size(file);
+    std::string error;
+    EXPECT_EQ(ContactStore::Open(root_, &error), nullptr);
+    EXPECT_EQ(error, file.string() + ": " + GetParam().error);
+    EXPECT_EQ(std::filesystem::file_size(file), size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ContactStoreForeignFile, ::testing::ValuesIn(kForeignFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContactDatabase, UsesTheWriteAheadJournal) {
+    Open(root_);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ / "contacts.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+} // namespace

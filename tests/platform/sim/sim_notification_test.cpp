@@ -1,0 +1,209 @@
+// SIM change notifications: on the SIM Manager's thread, in order, exactly once, from
+// this process and from another; the location or -1; and how closing a handle ends them.
+#include <cstdio>
+
+#include "handset/activity.h"
+#include "sim_test_support.h"
+
+using vt_test::Notice;
+using vt_test::Recorder;
+
+namespace {
+
+constexpr DWORD kStored = SIM_NOTIFY_PBE_STORED;
+constexpr DWORD kDeleted = SIM_NOTIFY_PBE_DELETED;
+
+Notice Stored(LONG location) {
+    return {kStored, location, SIM_PBSTORAGE_SIM};
+}
+Notice Deleted(LONG location) {
+    return {kDeleted, location, SIM_PBSTORAGE_SIM};
+}
+
+// What the headless driver waits for: nothing the SIM Manager still has to announce.
+bool WaitUntilIdle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!handset::activity::BusyReasons().empty()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class SimNotificationTest : public vt_test::SimDeviceTest {
+  protected:
+    void TearDown() override {
+        for (Recorder* recorder : open_) {
+            SimDeinitialize(recorder->handle);
+        }
+        SimDeviceTest::TearDown();
+    }
+    void Listen(Recorder& recorder) {
+        ASSERT_EQ(SimInitialize(SIM_INIT_SIMCARD_NOTIFICATIONS, &Recorder::Callback,
+                                reinterpret_cast<DWORD_PTR>(&recorder), &recorder.handle),
+                  S_OK);
+        open_.push_back(&recorder);
+    }
+    void Closed(Recorder& recorder) {
+        open_.erase(std::remove(open_.begin(), open_.end(), &recorder), open_.end());
+    }
+
+    std::vector<Recorder*> open_;
+};
+
+TEST_F(SimNotificationTest, ChangesArriveOnTheSimThreadInOrderWithTheirLocation) {
+    Store("Before", "+0");
+    Recorder recorder;
+    Listen(recorder);
+    Store("Ann", "+1");     // the card picks location 2: announced without location
+    Store("Bob", "+2", 7);  // a named location is announced with it
+    Store("Bo", "+22", 7);  // and so is an overwrite
+    std::string error;
+    ASSERT_TRUE(card_->Delete(2, &error)) << error;
+    ASSERT_TRUE(card_->Clear(&error)) << error; // 1 and 7, ascending
+    const std::vector<Notice> expected = {Stored(-1), Stored(7),  Stored(7),
+                                          Deleted(2), Deleted(1), Deleted(7)};
+    EXPECT_EQ(recorder.WaitFor(expected.size()), expected);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(recorder.Notices(), expected);
+    for (std::thread::id thread : recorder.Threads()) {
+        EXPECT_NE(thread, std::this_thread::get_id());
+        EXPECT_EQ(thread, recorder.Threads().front());
+    }
+    // The raw location of a store the card placed is -1 as a 32-bit value.
+    EXPECT_EQ(SIM_PBINDEX_FIRSTAVAILABLE, static_cast<DWORD>(-1));
+}
+
+TEST_F(SimNotificationTest, ChangesFromAnotherProcessArriveInOrderExactlyOnce) {
+    Recorder early, late;
+    Listen(early);
+    Listen(late);
+    const std::string command =
+        std::string(VT_SIM_WRITER) + " '" + root_.string() + "' burst 300";
+    FILE* writer = popen(command.c_str(), "r");
+    ASSERT_NE(writer, nullptr);
+    std::vector<Notice> expected;
+    char line[64];
+    while (fgets(line, sizeof line, writer) != nullptr) {
+        char what[16];
+        int location;
+        ASSERT_EQ(sscanf(line, "%15s %d", what, &location), 2) << line;
+        expected.push_back(std::string(what) == "stored" ? Stored(location) : Deleted(location));
+    }
+    ASSERT_EQ(pclose(writer), 0);
+    ASSERT_EQ(expected.size(), 300u);
+    EXPECT_EQ(early.WaitFor(expected.size()), expected);
+    EXPECT_EQ(late.WaitFor(expected.size()), expected);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(early.Notices().size(), expected.size());
+    EXPECT_EQ(late.Notices().size(), expected.size());
+}
+
+TEST_F(SimNotificationTest, AHandleHearsOnlyOfChangesAfterItOpened) {
+    Recorder first;
+    Listen(first);
+    Store("Ann", "+1", 3);
+    ASSERT_TRUE(WaitUntilIdle());
+    Recorder second;
+    Listen(second);
+    Store("Bob", "+2", 4);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(first.Notices(), (std::vector<Notice>{Stored(3), Stored(4)}));
+    EXPECT_EQ(second.Notices(), (std::vector<Notice>{Stored(4)}));
+    // A handle without notifications hears nothing and keeps nobody busy.
+    HSIM quiet = nullptr;
+    ASSERT_EQ(SimInitialize(0, nullptr, 0, &quiet), S_OK);
+    EXPECT_EQ(SimDeinitialize(quiet), S_OK);
+}
+
+TEST_F(SimNotificationTest, PendingNotificationsKeepTheHandsetBusyUntilHandled) {
+    Recorder recorder;
+    recorder.during = [](Recorder&) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    Listen(recorder);
+    EXPECT_TRUE(handset::activity::BusyReasons().empty());
+    Store("Ann", "+1");
+    Store("Bob", "+2");
+    // Committed, not yet handled: busy.
+    EXPECT_FALSE(handset::activity::BusyReasons().empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(recorder.Notices(), (std::vector<Notice>{Stored(-1), Stored(-1)}));
+}
+
+TEST_F(SimNotificationTest, DeinitializeWaitsForARunningCallbackAndEndsTheNotifications) {
+    std::mutex gate;
+    std::condition_variable changed;
+    bool entered = false, release = false;
+    Recorder recorder;
+    recorder.during = [&](Recorder&) {
+        std::unique_lock guard(gate);
+        entered = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return release; });
+    };
+    Listen(recorder);
+    Store("Ann", "+1");
+    {
+        std::unique_lock guard(gate);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        EXPECT_EQ(SimDeinitialize(recorder.handle), S_OK);
+        closed = true;
+    });
+    Closed(recorder);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(closed) << "returned while its callback still ran";
+    {
+        std::lock_guard guard(gate);
+        release = true;
+        changed.notify_all();
+    }
+    closer.join();
+    // The callback had finished when the close returned; nothing comes afterwards.
+    EXPECT_EQ(recorder.Notices().size(), 1u);
+    Store("Bob", "+2");
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(recorder.Notices().size(), 1u);
+}
+
+TEST_F(SimNotificationTest, ACallbackMayCloseItsOwnHandle) {
+    Recorder recorder;
+    recorder.during = [](Recorder& self) { EXPECT_EQ(SimDeinitialize(self.handle), S_OK); };
+    Listen(recorder);
+    Closed(recorder);
+    Recorder other;
+    Listen(other);
+    Store("Ann", "+1");
+    Store("Bob", "+2");
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(recorder.Notices(), std::vector<Notice>{Stored(-1)});
+    // Another handle goes on hearing every change.
+    EXPECT_EQ(other.Notices(), (std::vector<Notice>{Stored(-1), Stored(-1)}));
+}
+
+TEST_F(SimNotificationTest, ACallbackReadsTheNewEntryThroughAHandleOfItsOwn) {
+    std::u16string read;
+    DWORD used = 0;
+    Recorder recorder;
+    recorder.during = [&](Recorder&) {
+        HSIM sim = nullptr;
+        ASSERT_EQ(SimInitialize(0, nullptr, 0, &sim), S_OK);
+        DWORD total = 0;
+        EXPECT_EQ(SimGetPhonebookStatus(sim, SIM_PBSTORAGE_SIM, &used, &total), S_OK);
+        SIMPHONEBOOKENTRY entry{};
+        EXPECT_EQ(SimReadPhonebookEntry(sim, SIM_PBSTORAGE_SIM, 4, &entry), S_OK);
+        read = entry.lpszText;
+        EXPECT_EQ(SimDeinitialize(sim), S_OK);
+    };
+    Listen(recorder);
+    Store("Ann", "+1", 4);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(recorder.Notices(), std::vector<Notice>{Stored(4)});
+    EXPECT_EQ(read, u"Ann");
+    EXPECT_EQ(used, 1u);
+}
+
+} // namespace

@@ -49,13 +49,15 @@ class DeviceConsole : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(scratch); }
 
-    // Runs the console with `words`; the default device lies under scratch/xdg.
-    ConsoleRun Console(const std::vector<std::string>& words) {
+    // Runs the console with `words`, `input` on its standard input; the default device
+    // lies under scratch/xdg.
+    ConsoleRun Console(const std::vector<std::string>& words, const std::string& input = "") {
         std::string command = "XDG_DATA_HOME=" + Quoted((scratch / "xdg").string()) + " " +
                               Quoted(VT_BINARY_DIR "/emulator/device_console/vantorel-device");
         for (const std::string& word : words) {
             command += " " + Quoted(word);
         }
+        command += " <" + Quoted(WriteFile("stdin", input).string());
         command +=
             " >" + Quoted((scratch / "out").string()) + " 2>" + Quoted((scratch / "err").string());
         int status = std::system(command.c_str());
@@ -64,9 +66,9 @@ class DeviceConsole : public ::testing::Test {
     }
 
     // The console on this test's own device.
-    ConsoleRun OnDevice(std::vector<std::string> words) {
+    ConsoleRun OnDevice(std::vector<std::string> words, const std::string& input = "") {
         words.insert(words.begin(), {"--device", device.string()});
-        return Console(words);
+        return Console(words, input);
     }
 
     fs::path WriteFile(const std::string& name, const std::string& text) {

@@ -85,7 +85,9 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
          2,
          "\"2024-03-05T10:00:00\" is not a UTC time YYYY-MM-DDTHH:MM:SS[.fff]Z"},
         {{"sms", "receive", "--from"}, 2, "--from needs a value"},
-        {{"sms", "receive", "--from", "+1", "--from", "+2", "hi"}, 2, "--from given more than once"},
+        {{"sms", "receive", "--from", "+1", "--from", "+2", "hi"},
+         2,
+         "--from given more than once"},
         {{"sms", "list", "--folder", "spam"}, 2, "\"spam\" is none of inbox, drafts"},
         {{"sms", "list", "--colour"}, 2, "unknown option --colour"},
         {{"sms", "list", "--json", "--json"}, 2, "--json given more than once"},
@@ -157,14 +159,31 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
     EXPECT_FALSE(fs::exists(scratch / "xdg"));
 }
 
-TEST_F(DeviceConsole, ImportReadsStandardInput) {
-    const std::string command =
-        "printf '{\"folder\":\"inbox\",\"subject\":\"piped\",\"sender\":\"+1\"}\\n' | " +
-        Quoted(VT_BINARY_DIR "/emulator/device_console/vantorel-device") + " --device " +
-        Quoted(device.string()) + " sms import -";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    ConsoleRun list = OnDevice({"sms", "list"});
-    EXPECT_NE(list.out.find("+1  piped"), std::string::npos) << list.out;
+// Every import takes - for standard input.
+TEST_F(DeviceConsole, ImportsReadStandardInput) {
+    struct Case {
+        std::vector<std::string> import, list;
+        std::string input;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {{"sms", "import", "-"},
+         {"sms", "list"},
+         "{\"folder\":\"inbox\",\"subject\":\"piped\",\"sender\":\"+1\"}\n",
+         "+1  piped"},
+        {{"contacts", "import", "-"},
+         {"contacts", "list"},
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zed Piped\r\nTEL;TYPE=CELL:+15550999\r\nEND:VCARD\r\n",
+         "Zed Piped  mobile +15550999"},
+        {{"sim", "import", "-"}, {"sim", "list"}, "Sim Piped,+15550888\n", "Sim Piped  +15550888"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.import[0]);
+        ConsoleRun import = OnDevice(c.import, c.input);
+        ASSERT_EQ(import.status, 0) << import.err;
+        ConsoleRun list = OnDevice(c.list);
+        EXPECT_NE(list.out.find(c.listed), std::string::npos) << list.out;
+    }
 }
 
 TEST_F(DeviceConsole, AddStorePutsTheNewStoreLastOrBeforeSms) {

@@ -28,6 +28,21 @@ std::string CommandPath(CLI::App* app, CLI::App* root) {
     return path;
 }
 
+// The command whose option an error names ("--device: ..."): the innermost command
+// given, or the one above it that has the option.
+CLI::App* Owner(CLI::App* chosen, const std::string& what) {
+    const std::string option = what.substr(0, what.find_first_of(": "));
+    if (option.size() < 2 || option[0] != '-') {
+        return chosen;
+    }
+    for (CLI::App* at = chosen; at != nullptr; at = at->get_parent()) {
+        if (at->get_option_no_throw(option) != nullptr) {
+            return at;
+        }
+    }
+    return chosen;
+}
+
 std::string AfterColon(const std::string& text) {
     const size_t colon = text.find(": ");
     return colon == std::string::npos ? text : text.substr(colon + 2);
@@ -97,7 +112,7 @@ std::optional<int> CommandLine::Parse(std::vector<std::string> args, std::ostrea
         out << version.what() << "\n";
         return kDone;
     } catch (const CLI::ParseError& error) {
-        const std::string path = CommandPath(Chosen(&app_), &app_);
+        const std::string path = CommandPath(Owner(Chosen(&app_), error.what()), &app_);
         err << program_ << ": " << (path.empty() ? "" : path + ": ") << Rephrase(error) << " (see "
             << program_ << (path.empty() ? "" : " " + path) << " --help)\n";
         return kBadUsage;

@@ -120,7 +120,7 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         {{"contacts", "import", "/nonexistent/contacts.vcf"}, 2, "does not exist"},
         {{"config", "own-number", "call me"}, 2, "\"call me\" is not a phone number"},
         {{"network", "join", "now"}, 2, "unexpected argument \"now\""},
-        {{"--network", "", "network", "list"}, 2, "--network: needs a directory"},
+        {{"--network", "", "network", "list"}, 2, "vantorel-device: --network: needs a directory"},
         {{"--wat", "sms", "list"}, 2, "unknown option --wat"},
         {{"--demo", "--demo", "sms", "list"}, 2, "--demo given more than once"},
         // Commands that only read find no device to read.

@@ -39,7 +39,10 @@ int OpenReplacement(struct ReplacementFile* file, LPCWSTR path) {
         swprintf(file->temporaryPath, MAX_PATH, TEXT("%s.new"), path) < 0) {
         return 0;
     }
-    file->stream = _wfopen(file->temporaryPath, TEXT("w+"));
+    // What a crash left under the temporary name, or a link planted there, goes first;
+    // the new file is made exclusively, so the save never writes through a link.
+    DeleteFileW(file->temporaryPath);
+    file->stream = _wfopen(file->temporaryPath, TEXT("w+x"));
     return file->stream != nullptr;
 }
 

@@ -6,17 +6,11 @@
 
 #include <cstdio>
 
+#include "app/surrogates.h"
+
 // Joins the program's directory and `name` ("maillist.dat", "signature.dat") into a
 // path of MAX_PATH characters, the name held in a buffer of 20.
 void DataFilePath(LPWSTR path, LPCWSTR name);
-
-// The halves of a surrogate pair: a text is never cut between them.
-inline bool IsHighSurrogate(WCHAR unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-inline bool IsLowSurrogate(WCHAR unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 // Opens `path` with mode "r", or creates it empty with mode "w+" when there is no such
 // file. Null when it can be neither opened nor created; also null, with `*unreadable`
@@ -33,7 +27,8 @@ struct ReplacementFile {
     WCHAR temporaryPath[MAX_PATH];
 };
 
-// Opens the temporary file for `path` with mode "w+"; 0 when it cannot be opened.
+// Makes the temporary file for `path` anew, exclusively (mode "w+x"); 0 when it cannot
+// be made.
 int OpenReplacement(struct ReplacementFile* file, LPCWSTR path);
 
 // Closes the temporary file and puts it in place of `path`; 0 when the content could

@@ -1,9 +1,9 @@
 // maillist.dat: one line per list, "name|member;phone|member;phone...\n".
 //
 // The file is UTF-8 read and written as it stands: a byte-order mark becomes a U+FEFF
-// at the start of the first list's name, a CR before the newline stays at the end of
-// the line's last text, invalid bytes read as U+FFFD and a NUL byte ends the line's
-// text. A line longer than 1023 characters is read in pieces, each one a line.
+// at the start of the first list's name, a CRLF written elsewhere reads as the
+// newline, invalid bytes read as U+FFFD and a NUL byte ends the line's text. A line
+// longer than 1023 characters is read in pieces, each one a line.
 #include <wcrt.h>
 
 #include "app/data_file.h"
@@ -70,6 +70,13 @@ int LoadLists(HWND owner) {
     WCHAR line[1024];
     while (table->count < MAX_LISTS) {
         if (fgetws(line, 1024, file) == nullptr) {
+            // A read error is a file that cannot be read, not its end: taken as the end,
+            // the lists after it would be lost at the next save.
+            if (ferror(file)) {
+                fclose(file);
+                ReportError(owner, TEXT("Failed to open list file!"));
+                return 0;
+            }
             break;
         }
         // Leading separators are skipped, so a line of bars and newlines has no name

@@ -1,6 +1,6 @@
 // signature.dat: line1, a newline, line2; UTF-8 read and written as it stands (a
-// byte-order mark becomes a U+FEFF at the start of line1, a CR before a newline stays
-// in the line).
+// byte-order mark becomes a U+FEFF at the start of line1; a CRLF written elsewhere
+// reads as the newline).
 #include "signature/signature.h"
 
 #include <wcrt.h>
@@ -15,6 +15,22 @@ namespace {
 // Whether LoadSignature ran and found the file readable or absent: a run that never
 // read the file must not overwrite it.
 bool SignatureFileRead;
+
+// Closes the file where fgetws read nothing more. At its end LoadSignature answers
+// `atEnd`; a read error is a file that cannot be read: the box, no signature, and
+// this run leaves the file as it is.
+int EndOfSignatureFile(HWND owner, FILE* file, int atEnd) {
+    bool unreadable = ferror(file) != 0;
+    fclose(file);
+    if (!unreadable) {
+        return atEnd;
+    }
+    SignatureLines.line1[0] = 0;
+    SignatureLines.line2[0] = 0;
+    SignatureFileRead = false;
+    ReportError(owner, TEXT("Failed to open signature file!"));
+    return 0;
+}
 
 } // namespace
 
@@ -35,8 +51,7 @@ int LoadSignature(HWND owner) {
 
     WCHAR buffer[SIGNATURE_LINE_SIZE];
     if (fgetws(buffer, SIGNATURE_LINE_SIZE, file) == nullptr) {
-        fclose(file);
-        return 1;
+        return EndOfSignatureFile(owner, file, 1);
     }
     // A NUL read from the file makes the line shorter, down to nothing.
     size_t length = wcslen(buffer);
@@ -51,8 +66,7 @@ int LoadSignature(HWND owner) {
     wcscpy(SignatureLines.line1, buffer);
 
     if (fgetws(buffer, SIGNATURE_LINE_SIZE, file) == nullptr) {
-        fclose(file);
-        return 0;
+        return EndOfSignatureFile(owner, file, 0);
     }
     wcscpy(SignatureLines.line2, buffer);
     fclose(file);

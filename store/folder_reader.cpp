@@ -1,5 +1,6 @@
 #include <wcrt.h>
 
+#include "app/surrogates.h"
 #include "store/property_read.h"
 #include "store/store_session.h"
 
@@ -117,6 +118,11 @@ bool StoreSession::ReadMessage(IMessage* message, MessageRecord* record) {
     }
     wcsncpy(record->body, value->Value.lpszW, RecordBodyLength - 1);
     record->body[RecordBodyLength - 1] = 0;
+    // A cut after the first half of a pair would leave half a character, which a
+    // forward would then send on.
+    if (IsHighSurrogate(record->body[RecordBodyLength - 2])) {
+        record->body[RecordBodyLength - 2] = 0;
+    }
     MAPIFreeBuffer(value);
 
     // The entry identifier is read as the store expects and not used.

@@ -12,20 +12,15 @@ std::filesystem::path Console::Root() const {
 bool Console::Prepare(Access access) {
     const std::filesystem::path root = Root();
     std::error_code ec;
-    if (access == Access::Read) {
-        if (!std::filesystem::is_directory(root, ec)) {
-            error = "no device at " + root.string() + " (nothing to read)";
-            return false;
-        }
-    } else {
-        std::filesystem::create_directories(root, ec);
-        if (ec) {
-            error = "cannot make the device " + root.string() + ": " + ec.message();
-            return false;
-        }
+    if (access == Access::Read && !std::filesystem::is_directory(root, ec)) {
+        error = "no device at " + root.string() + " (nothing to read)";
+        return false;
     }
-    if (!handset::device::SetRoot(root)) {
-        error = "cannot use the device root " + root.string();
+    // A root whose fs/ or run/ is a link, or another user's, is no device of this user.
+    std::string why;
+    if (!handset::device::SetRoot(root, &why)) {
+        error = (access == Access::Read ? "cannot use the device " : "cannot make the device ") +
+                root.string() + ": " + why;
         return false;
     }
     return true;

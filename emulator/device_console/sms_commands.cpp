@@ -1,12 +1,127 @@
 // sms receive | import | list.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <utility>
+
 #include "commands.h"
 #include "handset/clock.h"
+#include "handset/utf8.h"
 #include "inputs.h"
 
 using handset::mapi::Folder;
 using handset::mapi::StoredMessage;
 
 namespace {
+
+// A line of an import holds one message; a longer one is not a message file (or is
+// /dev/zero), and is refused before it fills the memory.
+constexpr size_t kMaxImportLine = 1 << 20;
+
+// The sender is stored as `"NAME" <ADDRESS>` or as the address alone, and read back by
+// the first '<' and '>' and the outer quotes: a quote or an angle bracket inside either
+// part would make the message seem to come from another number.
+bool CarriesSenderPart(const std::string& part) {
+    return part.find_first_of("\"<>") == std::string::npos;
+}
+
+// The handset reads a sender's first 255 characters and at most 50 of its address: a
+// longer text would lose the address, a longer address would be cut to another number.
+constexpr size_t kSenderCharacters = 255;
+constexpr size_t kAddressCharacters = 50;
+
+size_t Characters(const std::string& text) {
+    return handset::utf8::Utf16FromUtf8(text).size();
+}
+
+// Why the sender made of `name` and `address` would not read back as that address,
+// naming the part at fault by its label; empty when it reads back.
+std::string SenderFault(const std::optional<std::string>& name, const std::string& address,
+                        const char* nameLabel, const char* addressLabel) {
+    if (!CarriesSenderPart(address) || (name && !CarriesSenderPart(*name))) {
+        return std::string(CarriesSenderPart(address) ? nameLabel : addressLabel) +
+               " cannot hold '\"', '<' or '>': the message would seem to come from another "
+               "number";
+    }
+    if (Characters(address) > kAddressCharacters) {
+        return std::string(addressLabel) + " is longer than the " +
+               std::to_string(kAddressCharacters) +
+               " characters the handset reads of an address: a reply would go to another number";
+    }
+    if (name && Characters(*name) + Characters(address) + 5 > kSenderCharacters) {
+        return std::string(nameLabel) +
+               " is too long: with the address the sender is longer than the " +
+               std::to_string(kSenderCharacters) +
+               " characters the handset reads, and a reply would lose the number";
+    }
+    return {};
+}
+
+// An imported sender split into its name and address; absent when it has neither form.
+std::optional<std::pair<std::optional<std::string>, std::string>>
+SplitSender(const std::string& sender) {
+    if (CarriesSenderPart(sender)) {
+        return std::make_pair(std::optional<std::string>(), sender);
+    }
+    size_t close = sender.find("\" <");
+    if (sender.size() < 5 || sender.front() != '"' || sender.back() != '>' ||
+        close == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::optional<std::string>(sender.substr(1, close - 1)),
+                          sender.substr(close + 3, sender.size() - close - 4));
+}
+
+// Reads an import file ("-": standard input) whole; false with `error` when it is not a
+// regular file or a line is too long.
+bool ReadImport(const std::string& file, std::string* text, std::string* error) {
+    std::ifstream opened;
+    std::istream* in = &std::cin;
+    if (file != "-") {
+        std::error_code ec;
+        std::filesystem::file_status status = std::filesystem::status(file, ec);
+        if (ec) {
+            *error = "cannot read " + file + ": " + ec.message();
+            return false;
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            *error = file + " is not a regular file: sms import reads a file or standard input (-)";
+            return false;
+        }
+        opened.open(file, std::ios::binary);
+        if (!opened) {
+            *error = "cannot read " + file;
+            return false;
+        }
+        in = &opened;
+    }
+    const std::string name = file == "-" ? "standard input" : file;
+    size_t lineStart = 0;
+    size_t lineNumber = 1;
+    char chunk[65536];
+    while (in->read(chunk, sizeof chunk) || in->gcount() > 0) {
+        text->append(chunk, static_cast<size_t>(in->gcount()));
+        size_t end;
+        while ((end = text->find('\n', lineStart)) != std::string::npos) {
+            if (end - lineStart > kMaxImportLine) {
+                break;
+            }
+            lineStart = end + 1;
+            ++lineNumber;
+        }
+        if (text->size() - lineStart > kMaxImportLine) {
+            *error = name + ":" + std::to_string(lineNumber) + ": line longer than " +
+                     std::to_string(kMaxImportLine) + " bytes";
+            return false;
+        }
+    }
+    if (in->bad()) {
+        *error = "cannot read " + name;
+        return false;
+    }
+    return true;
+}
 
 struct ReceiveArgs {
     std::string from;
@@ -16,6 +131,11 @@ struct ReceiveArgs {
 };
 
 int Receive(const ReceiveArgs& args, Console& console) {
+    if (std::string fault = SenderFault(args.name, args.from, "--name", "--from");
+        !fault.empty()) {
+        console.error = fault;
+        return kBadUsage;
+    }
     std::optional<uint64_t> at;
     if (args.at) {
         uint64_t ticks = 0;
@@ -31,7 +151,7 @@ int Receive(const ReceiveArgs& args, Console& console) {
 
 int Import(const std::string& file, Console& console) {
     std::string text;
-    if (!vantorel::cli::ReadInput(file, &text, &console.error)) {
+    if (!ReadImport(file, &text, &console.error)) {
         return kFailed;
     }
     std::string why;
@@ -39,6 +159,27 @@ int Import(const std::string& file, Console& console) {
     if (!messages) {
         console.error = vantorel::cli::InputLabel(file) + ": " + why;
         return kFailed;
+    }
+    for (size_t i = 0; i < messages->size(); ++i) {
+        const std::optional<std::string>& sender = (*messages)[i].second.sender;
+        if (!sender) {
+            continue;
+        }
+        const std::string where =
+            vantorel::cli::InputLabel(file) + ": message " + std::to_string(i + 1) + ": ";
+        auto parts = SplitSender(*sender);
+        if (!parts) {
+            console.error = where + "the sender " + *sender +
+                            " is neither an address nor \"NAME\" <ADDRESS>: it would seem to "
+                            "come from another number";
+            return kFailed;
+        }
+        if (std::string fault = SenderFault(parts->first, parts->second, "the sender's name",
+                                            "the sender's address");
+            !fault.empty()) {
+            console.error = where + fault;
+            return kFailed;
+        }
     }
     auto store = console.OpenStore(Access::Change);
     if (!store) {

@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include "contacts_import.h"
 #include "handset/contacts_store.h"
@@ -27,10 +31,18 @@ bool InstallProgramDirectory(std::string* error) {
         *error = "the program's directory has no place on the device";
         return false;
     }
+    // Made for the user alone, as everything of the device.
+    std::filesystem::path made;
+    for (const std::filesystem::path& part : *directory) {
+        made /= part;
+        if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            *error = made.string() + ": " + std::strerror(errno);
+            return false;
+        }
+    }
     std::error_code ec;
-    std::filesystem::create_directories(*directory, ec);
-    if (ec) {
-        *error = directory->string() + ": " + ec.message();
+    if (!std::filesystem::is_directory(*directory, ec)) {
+        *error = directory->string() + " is not a directory";
         return false;
     }
     return true;
@@ -39,20 +51,14 @@ bool InstallProgramDirectory(std::string* error) {
 } // namespace
 
 bool PrepareDevice(const std::filesystem::path& root, bool demo, std::string* error) {
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    if (ec) {
-        *error = root.string() + ": " + ec.message();
-        return false;
-    }
-    if (!handset::device::SetRoot(root)) {
-        *error = "cannot make the device root " + root.string();
+    std::string why;
+    if (!handset::device::SetRoot(root, &why)) {
+        *error = "cannot make the device root " + root.string() + ": " + why;
         return false;
     }
     if (!InstallProgramDirectory(error)) {
         return false;
     }
-    std::string why;
     auto store = handset::mapi::MessageStore::Open(root, &why);
     if (!store) {
         *error = "cannot open the message store of " + root.string() + ": " + why;

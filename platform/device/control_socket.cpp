@@ -1,5 +1,6 @@
 // The control socket's server: one thread that waits for the device's control lock,
-// then accepts connections of the same user and answers their requests in turn.
+// then accepts connections of the same user, each served by a thread of its own, so
+// that a request that waits on the handset (a script's "wait") holds up no other.
 #include "handset/control_socket.h"
 
 #include <algorithm>
@@ -27,13 +28,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kMaxConnections = 8;
 constexpr std::chrono::milliseconds kLockRetry{100};
 
+// One accepted connection and the thread that serves it. The descriptor is closed only
+// once the thread has been joined, so the accepting thread may shut it down at any time.
 struct Connection {
-    int fd;
-    std::string buffer; // bytes of the request not yet complete
-    Clock::time_point deadline;
+    explicit Connection(int fd) : fd(fd) {}
+    const int fd;
+    std::thread thread;
+    std::atomic<bool> finished{false};
+    // Guarded by Connections::mutex.
+    bool idle = true; // no request begun: may be closed to make room for a new connection
+    bool closing = false;
+    Clock::time_point idleSince = Clock::now();
+};
+
+struct Connections {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Connection>> open;
 };
 
 struct ServerState {
@@ -102,42 +114,134 @@ bool Answer(int fd, const nlohmann::json& reply) {
     return SendAll(fd, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
-// Reads what the peer sent and answers every complete request; false when the
-// connection is to be closed.
-bool Serve(Connection& connection) {
-    char chunk[4096];
-    ssize_t n = recv(connection.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
-    if (n < 0) {
-        return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
-    }
-    if (n == 0) {
-        return false;
-    }
-    connection.buffer.append(chunk, static_cast<size_t>(n));
-    size_t end;
-    while ((end = connection.buffer.find('\n')) != std::string::npos) {
-        if (end > kMaxRequestBytes) {
+// Marks the connection as between requests or inside one; false when the accepting
+// thread closes it.
+bool SetIdle(Connections& connections, Connection& connection, bool idle) {
+    std::lock_guard lock(connections.mutex);
+    connection.idle = idle;
+    connection.idleSince = Clock::now();
+    return !connection.closing;
+}
+
+// Answers the requests of one connection until the peer closes it, a request takes
+// longer than kRequestTimeout to arrive, the connection stays silent for kIdleTimeout,
+// or the server stops.
+void ServeConnection(Connections& connections, Connection& connection, int wakeFd) {
+    std::string buffer; // bytes of the request not yet complete
+    Clock::time_point deadline = Clock::now() + kIdleTimeout;
+    for (;;) {
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (wait.count() <= 0) {
+            break; // silent too long, or a request that never ended
+        }
+        pollfd fds[2] = {{connection.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        int ready = poll(fds, 2, static_cast<int>(wait.count()));
+        if (ready < 0 && errno != EINTR) {
             break;
         }
-        if (!Answer(connection.fd, Dispatch(TakeLine(connection.buffer, end)))) {
-            return false;
+        if (ready <= 0) {
+            continue;
         }
-        connection.deadline = Clock::now() + kRequestTimeout;
+        if (fds[1].revents != 0) {
+            break;
+        }
+        char chunk[4096];
+        ssize_t n = recv(connection.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        if (buffer.empty()) {
+            if (!SetIdle(connections, connection, false)) {
+                break;
+            }
+            deadline = Clock::now() + kRequestTimeout;
+        }
+        buffer.append(chunk, static_cast<size_t>(n));
+        size_t end;
+        bool answered = true;
+        while (answered && (end = buffer.find('\n')) != std::string::npos &&
+               end <= kMaxRequestBytes) {
+            answered = Answer(connection.fd, Dispatch(TakeLine(buffer, end)));
+            // What follows the request is the start of the next one.
+            deadline = Clock::now() + kRequestTimeout;
+        }
+        if (!answered) {
+            break;
+        }
+        if (buffer.size() > kMaxRequestBytes) {
+            Answer(connection.fd, ErrorReply("request longer than " +
+                                             std::to_string(kMaxRequestBytes) + " bytes"));
+            break;
+        }
+        if (buffer.empty()) {
+            if (!SetIdle(connections, connection, true)) {
+                break;
+            }
+            deadline = Clock::now() + kIdleTimeout;
+        }
     }
-    if (connection.buffer.size() > kMaxRequestBytes) {
-        Answer(connection.fd,
-               ErrorReply("request longer than " + std::to_string(kMaxRequestBytes) + " bytes"));
+    shutdown(connection.fd, SHUT_RDWR);
+    connection.finished = true;
+}
+
+// Joins the threads of connections that have ended and closes them.
+void Reap(Connections& connections, bool all) {
+    std::vector<std::unique_ptr<Connection>> ended;
+    {
+        std::lock_guard lock(connections.mutex);
+        auto& open = connections.open;
+        for (auto it = open.begin(); it != open.end();) {
+            if (all || (*it)->finished) {
+                ended.push_back(std::move(*it));
+                it = open.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& connection : ended) {
+        connection->thread.join();
+        close(connection->fd);
+    }
+}
+
+// At the bound, the connection idle for longest is closed to make room: a client that
+// keeps its connection open between requests never locks out a second start. False
+// when every connection is inside a request.
+bool MakeRoom(Connections& connections) {
+    std::lock_guard lock(connections.mutex);
+    size_t live = 0;
+    Connection* oldest = nullptr;
+    for (auto& connection : connections.open) {
+        if (connection->closing) {
+            continue;
+        }
+        ++live;
+        if (connection->idle && (!oldest || connection->idleSince < oldest->idleSince)) {
+            oldest = connection.get();
+        }
+    }
+    if (live < kMaxConnections) {
+        return true;
+    }
+    if (oldest == nullptr) {
         return false;
     }
+    oldest->closing = true;
+    shutdown(oldest->fd, SHUT_RDWR);
     return true;
 }
 
-void Accept(int listenFd, std::vector<Connection>& connections) {
+void Accept(int listenFd, int wakeFd, Connections& connections) {
     int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
         return;
     }
-    if (!PeerIsSameUser(fd) || connections.size() >= kMaxConnections) {
+    Reap(connections, false);
+    if (!PeerIsSameUser(fd) || !MakeRoom(connections)) {
         close(fd);
         return;
     }
@@ -146,7 +250,11 @@ void Accept(int listenFd, std::vector<Connection>& connections) {
     timeout.tv_sec = kRequestTimeout.count() / 1000;
     timeout.tv_usec = (kRequestTimeout.count() % 1000) * 1000;
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    connections.push_back({fd, {}, Clock::now() + kRequestTimeout});
+    auto connection = std::make_unique<Connection>(fd);
+    Connection& served = *connection;
+    std::lock_guard lock(connections.mutex);
+    connections.open.push_back(std::move(connection));
+    served.thread = std::thread(ServeConnection, std::ref(connections), std::ref(served), wakeFd);
 }
 
 void SetServing(bool serving) {
@@ -192,46 +300,22 @@ int Listen(const std::filesystem::path& path) {
 }
 
 void AcceptLoop(int listenFd, int wakeFd) {
-    std::vector<Connection> connections;
+    Connections connections;
     for (;;) {
-        std::vector<pollfd> fds{{wakeFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
-        Clock::time_point next = Clock::now() + kRequestTimeout;
-        for (const auto& connection : connections) {
-            fds.push_back({connection.fd, POLLIN, 0});
-            next = std::min(next, connection.deadline);
-        }
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-        int ready =
-            poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(wait.count(), 0)));
+        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
+        int ready = poll(fds, 2, -1);
         if (ready < 0 && errno != EINTR) {
             break;
         }
-        if (fds[0].revents) {
+        if (fds[0].revents != 0) {
             break;
         }
-        std::vector<Connection> kept;
-        for (size_t i = 0; i < connections.size(); ++i) {
-            Connection& connection = connections[i];
-            bool keep = true;
-            if (fds[i + 2].revents) {
-                keep = Serve(connection);
-            } else if (Clock::now() >= connection.deadline) {
-                keep = false; // nothing complete within the time a request may take
-            }
-            if (keep) {
-                kept.push_back(std::move(connection));
-            } else {
-                close(connection.fd);
-            }
-        }
-        connections = std::move(kept);
         if (fds[1].revents & POLLIN) {
-            Accept(listenFd, connections);
+            Accept(listenFd, wakeFd, connections);
         }
     }
-    for (const auto& connection : connections) {
-        close(connection.fd);
-    }
+    // The wake pipe stays readable, so every connection's thread sees the stop too.
+    Reap(connections, true);
 }
 
 void Run(std::filesystem::path root, int wakeFd) {

@@ -25,13 +25,16 @@ const char* IconName(UINT type) {
 json Drawn(HWND hwnd) {
     json drawn = json::array();
     for (const gdi::DrawnText& text : gdi::DrawnTexts(hwnd)) {
-        drawn.push_back(
-            {{"text", ToUtf8(text.text)},
-             {"rect", Rect(text.rect)},
-             {"color", text.color},
-             {"bkcolor", text.bkcolor},
-             {"bkmode", text.bkmode},
-             {"font", {{"face", text.face}, {"height", text.height}, {"weight", text.weight}}}});
+        drawn.push_back({{"text", ToUtf8(text.text)},
+                         {"rect", Rect(text.rect)},
+                         {"color", text.color},
+                         {"bkcolor", text.bkcolor},
+                         {"bkmode", text.bkmode},
+                         {"font",
+                          {{"face", text.face},
+                           {"height", text.height},
+                           {"weight", text.weight},
+                           {"files", text.files}}}});
     }
     return drawn;
 }

@@ -19,6 +19,30 @@ Span Intersect(const Span& a, const RECT& b) {
     return r;
 }
 
+// A premultiplied colour over `dst`.
+uint32_t Over(uint32_t dst, uint32_t src, unsigned alpha) {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        unsigned d = (dst >> shift) & 0xFF;
+        unsigned s = (src >> shift) & 0xFF;
+        out |= std::min(255u, s + (d * (255 - alpha) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+// A colour glyph with its image's top-left at (left, top), drawn within `r` (surface pixels).
+void BlendColors(Surface* surface, long left, long top, const Span& r, const Glyph& glyph) {
+    for (long sy = r.top; sy < r.bottom; ++sy) {
+        const size_t from = static_cast<size_t>(sy - top) * glyph.width - left;
+        uint32_t* row = surface->pixels.data() + sy * surface->width;
+        for (long sx = r.left; sx < r.right; ++sx) {
+            unsigned alpha = glyph.coverage[from + sx];
+            if (alpha != 0)
+                row[sx] = Over(row[sx], glyph.colors[from + sx], alpha);
+        }
+    }
+}
+
 uint32_t Mix(uint32_t dst, uint32_t src, unsigned alpha) {
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
@@ -117,6 +141,10 @@ void Canvas::Blend(long x, long y, const Glyph& glyph, COLORREF color) {
     long left = x + origin_.x;
     long top = y + origin_.y;
     Span r = Intersect(Span{left, top, left + glyph.width, top + glyph.rows}, clip_);
+    if (!glyph.colors.empty()) {
+        BlendColors(surface_, left, top, r, glyph);
+        return;
+    }
     uint32_t pixel = PixelFromColor(color);
     for (long sy = r.top; sy < r.bottom; ++sy) {
         const uint8_t* coverage = glyph.coverage.data() + (sy - top) * glyph.width;

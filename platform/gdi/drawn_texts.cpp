@@ -4,13 +4,37 @@
 #include <map>
 
 #include "gdi_state.h"
+#include "glyph_source.h"
 
 namespace handset::gdi {
 namespace {
 
-std::map<HWND, std::vector<DrawnText>>& Records() {
-    static auto& records = *new std::map<HWND, std::vector<DrawnText>>;
+struct Record {
+    DrawnText text;
+    std::shared_ptr<GlyphSource> source;
+};
+
+std::map<HWND, std::vector<Record>>& Records() {
+    static auto& records = *new std::map<HWND, std::vector<Record>>;
     return records;
+}
+
+// The names of the files that draw the characters of `text`, in order of first use.
+std::vector<std::string> FilesOf(GlyphSource& source, const std::u16string& text) {
+    std::vector<std::string> files;
+    const int n = static_cast<int>(text.size());
+    for (int i = 0; i < n;) {
+        int units;
+        char32_t cp = CodePointAt(text.data(), i, n, &units);
+        i += units;
+        if (IsControl(cp))
+            continue;
+        const std::string& path = source.FaceFor(cp).File().path;
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        if (std::find(files.begin(), files.end(), name) == files.end())
+            files.push_back(std::move(name));
+    }
+    return files;
 }
 
 bool Covers(const RECT& outer, const RECT& inner) {
@@ -20,16 +44,16 @@ bool Covers(const RECT& outer, const RECT& inner) {
 
 } // namespace
 
-void RecordDrawnText(HWND owner, DrawnText record) {
+void RecordDrawnText(HWND owner, DrawnText record, std::shared_ptr<GlyphSource> source) {
     if (owner)
-        Records()[owner].push_back(std::move(record));
+        Records()[owner].push_back(Record{std::move(record), std::move(source)});
 }
 
 void ForgetCoveredTexts(HWND owner, const RECT& box) {
     auto it = Records().find(owner);
     if (it == Records().end())
         return;
-    std::erase_if(it->second, [&](const DrawnText& text) { return Covers(box, text.rect); });
+    std::erase_if(it->second, [&](const Record& record) { return Covers(box, record.text.rect); });
 }
 
 void ClearDrawnTexts(HWND owner) {
@@ -39,8 +63,15 @@ void ClearDrawnTexts(HWND owner) {
 
 std::vector<DrawnText> DrawnTexts(HWND owner) {
     std::lock_guard lock(GdiMutex());
+    std::vector<DrawnText> texts;
     auto it = Records().find(owner);
-    return it == Records().end() ? std::vector<DrawnText>{} : it->second;
+    if (it == Records().end())
+        return texts;
+    for (const Record& record : it->second) {
+        texts.push_back(record.text);
+        texts.back().files = FilesOf(*record.source, record.text.text);
+    }
+    return texts;
 }
 
 void ForgetWindow(HWND owner) {

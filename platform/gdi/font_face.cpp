@@ -2,9 +2,12 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace handset::gdi {
@@ -20,7 +23,9 @@ FT_Library Library() {
     return library;
 }
 
-// The design metrics of a file, read once from a face opened without a size.
+// The design metrics of a file, read once from a face opened without a size. The
+// cell is the one the handset's GDI measures heights against: the OS/2 table's
+// Windows ascent and descent when the file has them.
 struct DesignMetrics {
     bool ok = false;
     long unitsPerEm = 0;
@@ -28,47 +33,46 @@ struct DesignMetrics {
     long descender = 0; // below the baseline, positive
 };
 
-long CeilDiv(long a, long b) {
-    return (a + b - 1) / b;
-}
-
-int AscentAt(const DesignMetrics& m, int ppem) {
-    return CeilDiv(m.ascender * ppem, m.unitsPerEm);
-}
-int DescentAt(const DesignMetrics& m, int ppem) {
-    return CeilDiv(m.descender * ppem, m.unitsPerEm);
-}
-
-const DesignMetrics& MetricsOf(const std::string& file) {
-    static auto& cache = *new std::map<std::string, DesignMetrics>;
+const DesignMetrics& MetricsOf(const FontFile& file) {
+    static auto& cache = *new std::map<FontFile, DesignMetrics>;
     auto it = cache.find(file);
     if (it != cache.end())
         return it->second;
     DesignMetrics m;
     FT_Face face = nullptr;
-    if (Library() && FT_New_Face(Library(), file.c_str(), 0, &face) == 0) {
-        if (FT_IS_SCALABLE(face) && face->units_per_EM > 0 && face->ascender > 0) {
-            m.ok = true;
+    if (Library() && FT_New_Face(Library(), file.path.c_str(), file.index, &face) == 0) {
+        if (FT_IS_SCALABLE(face) && face->units_per_EM > 0) {
             m.unitsPerEm = face->units_per_EM;
-            m.ascender = face->ascender;
-            m.descender = std::max<long>(0, -face->descender);
+            const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+            if (os2 && os2->usWinAscent > 0) {
+                m.ascender = os2->usWinAscent;
+                m.descender = os2->usWinDescent;
+            } else {
+                m.ascender = face->ascender;
+                m.descender = std::max<long>(0, -face->descender);
+            }
+            m.ok = m.ascender > 0;
         }
         FT_Done_Face(face);
     }
     return cache.emplace(file, m).first->second;
 }
 
-bool IsHigh(char16_t c) {
-    return c >= 0xD800 && c < 0xDC00;
-}
-bool IsLow(char16_t c) {
-    return c >= 0xDC00 && c < 0xE000;
-}
-bool IsControl(char32_t cp) {
-    return cp < 0x20 || cp == 0x7F;
+long CeilDiv(long a, long b) {
+    return (a + b - 1) / b;
 }
 
 } // namespace
+
+char32_t CodePointAt(const char16_t* text, int i, int count, int* units) {
+    char16_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(text[i + 1])) {
+        *units = 2;
+        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    }
+    *units = 1;
+    return c;
+}
 
 struct FontFace::Impl {
     FT_Face face = nullptr;
@@ -78,87 +82,130 @@ struct FontFace::Impl {
     }
 };
 
-std::shared_ptr<FontFace> FontFace::Get(const std::string& file, int pixelsPerEm) {
+std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm,
+                                        int widthPercent) {
     // Never torn down: another thread may still draw while the process exits.
-    static auto& cache = *new std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>>;
-    auto key = std::make_pair(file, pixelsPerEm);
+    static auto& cache =
+        *new std::map<std::tuple<FontFile, int, int>, std::shared_ptr<FontFace>>;
+    auto key = std::make_tuple(file, pixelsPerEm, widthPercent);
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
 
-    const DesignMetrics& m = MetricsOf(file);
-    if (!m.ok || pixelsPerEm <= 0)
+    if (pixelsPerEm <= 0)
         return nullptr;
+    const DesignMetrics& m = MetricsOf(file);
+    if (!m.ok) {
+        auto strike = GetStrike(file, pixelsPerEm);
+        if (strike)
+            cache.emplace(key, strike);
+        return strike;
+    }
     auto impl = std::make_unique<Impl>();
-    if (FT_New_Face(Library(), file.c_str(), 0, &impl->face) != 0) {
+    if (FT_New_Face(Library(), file.path.c_str(), file.index, &impl->face) != 0) {
         impl->face = nullptr;
         return nullptr;
     }
-    if (FT_Set_Pixel_Sizes(impl->face, 0, pixelsPerEm) != 0)
+    // In 26.6 pixels (at 72 dots per inch a point is a pixel).
+    const FT_F26Dot6 height = static_cast<FT_F26Dot6>(pixelsPerEm) * 64;
+    if (widthPercent <= 0 ||
+        FT_Set_Char_Size(impl->face, height * widthPercent / 100, height, 72, 72) != 0)
         return nullptr;
 
-    std::shared_ptr<FontFace> face(new FontFace(std::move(impl), pixelsPerEm));
-    face->ascent_ = AscentAt(m, pixelsPerEm);
-    face->descent_ = DescentAt(m, pixelsPerEm);
-    for (char32_t c = 0; c < 256; ++c) {
-        face->latin_[c] = face->CodePointAdvance(c);
-        face->maxLatin_ = std::max(face->maxLatin_, face->latin_[c]);
-    }
+    std::shared_ptr<FontFace> face(new FontFace(std::move(impl), file, pixelsPerEm));
+    face->ascent_ = static_cast<int>((m.ascender * pixelsPerEm + m.unitsPerEm / 2) / m.unitsPerEm);
+    face->cellHeight_ =
+        static_cast<int>(CeilDiv((m.ascender + m.descender) * pixelsPerEm, m.unitsPerEm));
     cache.emplace(key, face);
     return face;
 }
 
-int FontFace::PixelsPerEmForCell(const std::string& file, int cellHeight) {
+std::shared_ptr<FontFace> FontFace::GetStrike(const FontFile& file, int pixelsPerEm) {
+    auto impl = std::make_unique<Impl>();
+    if (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &impl->face) != 0) {
+        impl->face = nullptr;
+        return nullptr;
+    }
+    FT_Face ft = impl->face;
+    if (!FT_HAS_COLOR(ft) || ft->num_fixed_sizes <= 0)
+        return nullptr;
+    int largest = 0;
+    for (int i = 1; i < ft->num_fixed_sizes; ++i) {
+        if (ft->available_sizes[i].height > ft->available_sizes[largest].height)
+            largest = i;
+    }
+    const int lineHeight = ft->available_sizes[largest].height;
+    if (lineHeight <= 0 || FT_Select_Size(ft, largest) != 0)
+        return nullptr;
+    std::shared_ptr<FontFace> face(new FontFace(std::move(impl), file, pixelsPerEm));
+    face->strikeScale_ = static_cast<double>(pixelsPerEm) / lineHeight;
+    const double ascender = static_cast<double>(ft->size->metrics.ascender) / 64;
+    face->ascent_ = static_cast<int>(ascender * face->strikeScale_ + 0.5);
+    face->cellHeight_ = pixelsPerEm;
+    return face;
+}
+
+int FontFace::PixelsPerEmForCell(const FontFile& file, int cellHeight) {
     const DesignMetrics& m = MetricsOf(file);
     if (!m.ok)
         return 0;
-    int ppem = 1;
-    while (AscentAt(m, ppem + 1) + DescentAt(m, ppem + 1) <= cellHeight)
-        ++ppem;
-    return ppem;
+    // In design units, not per rounded part: rounding the ascent and the descent up
+    // each on its own would lose a size for some heights and not for others.
+    const long designCell = m.ascender + m.descender;
+    return std::max(1, static_cast<int>(static_cast<long>(cellHeight) * m.unitsPerEm / designCell));
 }
 
-FontFace::FontFace(std::unique_ptr<Impl> impl, int pixelsPerEm)
-    : impl_(std::move(impl)), pixelsPerEm_(pixelsPerEm) {}
+FontFace::FontFace(std::unique_ptr<Impl> impl, FontFile file, int pixelsPerEm)
+    : impl_(std::move(impl)), file_(std::move(file)), pixelsPerEm_(pixelsPerEm) {}
 
 FontFace::~FontFace() = default;
 
-char32_t FontFace::CodePointAt(const char16_t* text, int i, int count, int* units) {
-    char16_t c = text[i];
-    if (IsHigh(c) && i + 1 < count && IsLow(text[i + 1])) {
-        *units = 2;
-        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-    }
-    *units = 1;
-    return c;
-}
-
-int FontFace::OtherAdvance(const char16_t* text, int i, int count) {
-    if (IsLow(text[i]) && i > 0 && IsHigh(text[i - 1]))
-        return 0;
-    int units;
-    return CodePointAdvance(CodePointAt(text, i, count, &units));
+bool FontFace::HasGlyph(char32_t cp) {
+    return FT_Get_Char_Index(impl_->face, cp) != 0;
 }
 
 bool FontFace::Load(char32_t cp, bool render) {
     FT_Face face = impl_->face;
     FT_UInt index = FT_Get_Char_Index(face, cp);
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0)
+    if (FT_Load_Glyph(face, index, strikeScale_ > 0 ? FT_LOAD_COLOR : FT_LOAD_DEFAULT) != 0)
         return false;
     if (render && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return false;
     return true;
 }
 
-int FontFace::CodePointAdvance(char32_t cp) {
+int FontFace::Advance(char32_t cp) {
     if (IsControl(cp))
         return 0;
-    auto it = advances_.find(cp);
-    if (it != advances_.end())
-        return it->second;
-    int advance = Load(cp, false) ? static_cast<int>((impl_->face->glyph->advance.x + 32) >> 6) : 0;
-    advances_.emplace(cp, advance);
-    return advance;
+    if (!Load(cp, false))
+        return 0;
+    const long advance = impl_->face->glyph->advance.x;
+    if (strikeScale_ > 0)
+        return static_cast<int>(static_cast<double>(advance) / 64 * strikeScale_ + 0.5);
+    return static_cast<int>((advance + 32) >> 6);
+}
+
+int FontFace::MaxLatinWidth() {
+    if (maxLatin_ < 0) {
+        // From the font's table of advances, without loading the glyphs: each linear
+        // advance rounded up, which the hinted advance that text measures never exceeds.
+        maxLatin_ = 0;
+        FT_Face face = impl_->face;
+        for (char32_t c = 0x20; c < 256; ++c) {
+            if (IsControl(c))
+                continue;
+            FT_Fixed advance = 0;
+            int width;
+            if (strikeScale_ == 0 &&
+                FT_Get_Advance(face, FT_Get_Char_Index(face, c),
+                               FT_LOAD_NO_HINTING | FT_ADVANCE_FLAG_FAST_ONLY, &advance) == 0)
+                width = static_cast<int>((advance + 0xFFFF) >> 16);
+            else
+                width = Advance(c);
+            maxLatin_ = std::max(maxLatin_, width);
+        }
+    }
+    return maxLatin_;
 }
 
 const Glyph& FontFace::GlyphOf(char32_t cp) {
@@ -169,7 +216,9 @@ const Glyph& FontFace::GlyphOf(char32_t cp) {
     if (!IsControl(cp) && Load(cp, true)) {
         FT_GlyphSlot slot = impl_->face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && strikeScale_ > 0) {
+            glyph = ScaledColorGlyph();
+        } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             glyph.left = slot->bitmap_left;
             glyph.top = slot->bitmap_top;
             glyph.width = static_cast<int>(bitmap.width);
@@ -183,6 +232,47 @@ const Glyph& FontFace::GlyphOf(char32_t cp) {
         }
     }
     return glyphs_.emplace(cp, std::move(glyph)).first->second;
+}
+
+// The loaded colour bitmap scaled down to the size, each pixel the average of the
+// strike's pixels it covers (they are premultiplied, so averaging keeps edges clean).
+Glyph FontFace::ScaledColorGlyph() const {
+    const FT_GlyphSlot slot = impl_->face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const double scale = strikeScale_;
+    const int sourceWidth = static_cast<int>(bitmap.width);
+    const int sourceRows = static_cast<int>(bitmap.rows);
+    Glyph glyph;
+    glyph.left = static_cast<int>(slot->bitmap_left * scale + 0.5);
+    glyph.top = static_cast<int>(slot->bitmap_top * scale + 0.5);
+    glyph.width = std::max(1, static_cast<int>(sourceWidth * scale + 0.5));
+    glyph.rows = std::max(1, static_cast<int>(sourceRows * scale + 0.5));
+    glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+    glyph.colors.resize(glyph.coverage.size());
+    for (int y = 0; y < glyph.rows; ++y) {
+        const int y0 = y * sourceRows / glyph.rows;
+        const int y1 = std::max(y0 + 1, (y + 1) * sourceRows / glyph.rows);
+        for (int x = 0; x < glyph.width; ++x) {
+            const int x0 = x * sourceWidth / glyph.width;
+            const int x1 = std::max(x0 + 1, (x + 1) * sourceWidth / glyph.width);
+            unsigned long sum[4] = {0, 0, 0, 0}; // blue, green, red, alpha
+            for (int sy = y0; sy < y1; ++sy) {
+                const unsigned char* row =
+                    bitmap.buffer + static_cast<ptrdiff_t>(sy) * bitmap.pitch;
+                for (int sx = x0; sx < x1; ++sx) {
+                    for (int k = 0; k < 4; ++k)
+                        sum[k] += row[sx * 4 + k];
+                }
+            }
+            const unsigned long n = static_cast<unsigned long>(y1 - y0) * (x1 - x0);
+            const size_t at = static_cast<size_t>(y) * glyph.width + x;
+            glyph.coverage[at] = static_cast<uint8_t>((sum[3] + n / 2) / n);
+            glyph.colors[at] =
+                static_cast<uint32_t>(((sum[2] + n / 2) / n) << 16 | ((sum[1] + n / 2) / n) << 8 |
+                                      ((sum[0] + n / 2) / n));
+        }
+    }
+    return glyph;
 }
 
 } // namespace handset::gdi

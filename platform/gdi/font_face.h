@@ -1,95 +1,90 @@
-// One typeface file at one pixel size: metrics, advances and rendered glyphs.
+// One face of a font file at one pixel size: metrics, advances and rendered glyphs.
+// Outline faces are rendered at the size; a colour bitmap face (emoji) has its largest
+// strike scaled so that its line is one em high.
 //
 // Advances are whole pixels (the hinted advance, rounded), so that a text's width is
-// the plain sum of its characters' advances. Those of the first 256 code points are
-// looked up in a table built when the face is opened; the rest are cached on first use.
-// A face is used under the drawing lock only.
+// the plain sum of its characters' advances. Nothing is loaded up front: a glyph is
+// loaded the first time it is measured or drawn. A face is used under the drawing lock
+// only.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "font_files.h"
+
 namespace handset::gdi {
 
-// An anti-aliased glyph image placed relative to the pen on the baseline.
+// An anti-aliased glyph image placed relative to the pen on the baseline: drawn in the
+// text colour, or in colours of its own (emoji).
 struct Glyph {
     int left = 0; // from the pen to the image's first column
     int top = 0;  // from the baseline up to the image's first row
     int width = 0;
     int rows = 0;
     std::vector<uint8_t> coverage; // rows * width, 0 (none) to 255 (full)
+    std::vector<uint32_t> colors;  // empty, or rows * width 0x00RRGGBB premultiplied by coverage
 };
 
 class FontFace {
   public:
-    // The face of `file` at `pixelsPerEm`, shared by every font of that file and size;
-    // null when the file cannot be loaded.
-    static std::shared_ptr<FontFace> Get(const std::string& file, int pixelsPerEm);
+    // The face of `file` at `pixelsPerEm`, its glyphs `widthPercent` of their own width
+    // (outline faces only), shared by every font of that file and size; null when the
+    // file cannot be loaded.
+    static std::shared_ptr<FontFace> Get(const FontFile& file, int pixelsPerEm,
+                                         int widthPercent = 100);
 
-    // The largest size whose cell (ascent + descent) is at most `cellHeight` pixels,
-    // and at least 1; 0 when the file cannot be loaded.
-    static int PixelsPerEmForCell(const std::string& file, int cellHeight);
+    // The largest size whose cell (the file's ascent and descent, scaled) is at most
+    // `cellHeight` pixels, and at least 1; 0 when the file cannot be loaded.
+    static int PixelsPerEmForCell(const FontFile& file, int cellHeight);
 
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
 
+    const FontFile& File() const { return file_; }
     int PixelsPerEm() const { return pixelsPerEm_; }
+    // Above the baseline, rounded to the nearest pixel.
     int Ascent() const { return ascent_; }
-    int Descent() const { return descent_; }
-    int AverageWidth() const { return latin_['x']; }
-    int MaxLatinWidth() const { return maxLatin_; }
+    // The whole cell, rounded up: no glyph of ordinary text reaches beyond it.
+    int CellHeight() const { return cellHeight_; }
+    int MaxLatinWidth();
 
-    // The advance of text[i] of a text of `count` units. A surrogate pair counts once,
-    // on its first unit; control characters take no room.
-    int UnitAdvance(const char16_t* text, int i, int count) {
-        char16_t c = text[i];
-        return c < 256 ? latin_[c] : OtherAdvance(text, i, count);
-    }
-    // The width of `count` units of text: the sum of their advances.
-    long Measure(const char16_t* text, int count) {
-        long width = 0;
-        int i = 0;
-        while (i < count) {
-            // Four Latin characters at a time, with one test for all four.
-            for (; i + 4 <= count; i += 4) {
-                unsigned a = text[i], b = text[i + 1], c = text[i + 2], d = text[i + 3];
-                if ((a | b | c | d) > 0xFF)
-                    break;
-                width += latin_[a] + latin_[b] + latin_[c] + latin_[d];
-            }
-            if (i == count)
-                break;
-            width += UnitAdvance(text, i, count);
-            ++i;
-        }
-        return width;
-    }
-
-    // The code point starting at text[i] and how many units it takes.
-    static char32_t CodePointAt(const char16_t* text, int i, int count, int* units);
-
-    int CodePointAdvance(char32_t cp);
+    bool HasGlyph(char32_t cp);
+    int Advance(char32_t cp);
     const Glyph& GlyphOf(char32_t cp);
 
   private:
     struct Impl;
-    explicit FontFace(std::unique_ptr<Impl> impl, int pixelsPerEm);
-    int OtherAdvance(const char16_t* text, int i, int count);
+    FontFace(std::unique_ptr<Impl> impl, FontFile file, int pixelsPerEm);
     bool Load(char32_t cp, bool render);
+    static std::shared_ptr<FontFace> GetStrike(const FontFile& file, int pixelsPerEm);
+    Glyph ScaledColorGlyph() const;
 
     std::unique_ptr<Impl> impl_;
+    FontFile file_;
     int pixelsPerEm_;
     int ascent_ = 0;
-    int descent_ = 0;
-    int maxLatin_ = 0;
-    std::array<int, 256> latin_{};
-    std::unordered_map<char32_t, int> advances_;
+    int cellHeight_ = 0;
+    int maxLatin_ = -1;
+    double strikeScale_ = 0; // a colour strike's scale to the size; 0 for outlines
     std::unordered_map<char32_t, Glyph> glyphs_;
 };
+
+inline bool IsControl(char32_t cp) {
+    return cp < 0x20 || cp == 0x7F;
+}
+inline bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+inline bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
+// The code point starting at text[i] and how many units it takes (a lone surrogate
+// is a code point of its own).
+char32_t CodePointAt(const char16_t* text, int i, int count, int* units);
 
 } // namespace handset::gdi

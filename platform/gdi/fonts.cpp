@@ -1,16 +1,23 @@
-// Logical fonts: every face maps to the handset's one typeface, DejaVu Sans, in its
-// bold file for weights of 600 and more.
+// Logical fonts: the handset's face "Nina" is drawn with DejaVu Sans Condensed, narrowed
+// further to the handset face's width, every other face with DejaVu Sans, in the bold
+// file for weights of 600 and more; characters those lack come from the installed faces
+// that have them.
 #include <algorithm>
 
 #include "font_face.h"
 #include "font_files.h"
 #include "gdi_state.h"
+#include "glyph_source.h"
 
 namespace handset::gdi {
 namespace {
 
 constexpr int kDefaultCellHeight = 17; // 13 points at 96 dots per inch
 constexpr int kMaxCellHeight = 512;    // far beyond any screen; bounds glyph memory
+// The handset's narrow face is narrower still than DejaVu Sans Condensed: at its own
+// width a list item's date ("12/31", 36 pixels of the normal font, 36 and 37 of the
+// bold one) overruns its 34-pixel box. At 85 % they take 32.
+constexpr int kNarrowWidthPercent = 85;
 
 // Face names are plain ASCII in practice; anything else is kept as '?'.
 std::string FaceName(const LOGFONTW& lf) {
@@ -33,21 +40,24 @@ std::shared_ptr<const Font> MakeFont(const LOGFONTW& logfont) {
     long requested = logfont.lfHeight == 0 ? kDefaultCellHeight : logfont.lfHeight;
     if (requested < -kMaxCellHeight || requested > kMaxCellHeight)
         return font;
-    const std::string& file = SansFontFile(font->weight >= FW_SEMIBOLD);
+    const bool bold = font->weight >= FW_SEMIBOLD;
+    const FontFile& file = FaceFile(font->face, bold);
     if (file.empty())
         return font;
 
-    // A positive height is the cell; a negative one the em. A cell that no whole pixel
-    // size fills exactly gets the rest as extra room below the baseline.
+    // As the handset's GDI maps heights, for every weight alike: a positive height is
+    // the cell, and the em is the largest whose cell does not exceed it (the rest of
+    // the cell lies below the baseline); a negative height is the em itself.
     int ppem = requested > 0 ? FontFace::PixelsPerEmForCell(file, static_cast<int>(requested))
                              : static_cast<int>(-requested);
-    auto face = FontFace::Get(file, ppem);
+    auto face =
+        GlyphSource::Get(file, bold, ppem, IsNarrowFace(font->face) ? kNarrowWidthPercent : 100);
     if (!face)
         return font;
-    font->ascent = face->Ascent();
-    font->height = requested > 0
-                       ? std::max(static_cast<int>(requested), face->Ascent() + face->Descent())
-                       : face->Ascent() + face->Descent();
+    FontFace& primary = face->Primary();
+    font->ascent = primary.Ascent();
+    font->height = requested > 0 ? std::max(static_cast<int>(requested), primary.CellHeight())
+                                 : primary.CellHeight();
     font->glyphs = std::move(face);
     return font;
 }
@@ -77,14 +87,14 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics) {
     if (!dc || !dc->font || !dc->font->glyphs)
         return FALSE;
     const Font& font = *dc->font;
-    FontFace& face = *font.glyphs;
+    FontFace& face = font.glyphs->Primary();
     *metrics = TEXTMETRICW{};
     metrics->tmHeight = font.height;
     metrics->tmAscent = font.ascent;
     metrics->tmDescent = font.height - font.ascent;
     metrics->tmInternalLeading = std::max(0, font.height - face.PixelsPerEm());
     metrics->tmExternalLeading = 0;
-    metrics->tmAveCharWidth = face.AverageWidth();
+    metrics->tmAveCharWidth = font.glyphs->UnitAdvance(u"x", 0, 1);
     metrics->tmMaxCharWidth = face.MaxLatinWidth();
     metrics->tmWeight = font.weight;
     metrics->tmDigitizedAspectX = 96;

@@ -16,7 +16,7 @@
 
 namespace handset::gdi {
 
-class FontFace;
+class GlyphSource;
 
 struct Font {
     LOGFONTW logfont{};
@@ -24,7 +24,7 @@ struct Font {
     int weight = FW_NORMAL;
     int height = 0; // the cell: ascent + descent
     int ascent = 0;
-    std::shared_ptr<FontFace> glyphs; // null when no font file could be loaded
+    std::shared_ptr<GlyphSource> glyphs; // null when no font file could be loaded
 };
 
 struct Brush {

@@ -6,8 +6,8 @@
 
 #include "canvas.h"
 #include "drawn_texts.h"
-#include "font_face.h"
 #include "gdi_state.h"
+#include "glyph_source.h"
 #include "text_layout.h"
 
 using namespace handset::gdi;
@@ -27,21 +27,21 @@ struct Run {
 // The run's glyphs with the cell's top-left at (x, y); OPAQUE mode fills the cell first.
 long DrawRun(Canvas& canvas, const DeviceContext& dc, long x, long y, const Run& run) {
     const Font& font = *dc.font;
-    FontFace& face = *font.glyphs;
+    GlyphSource& source = *font.glyphs;
     const char16_t* s = run.text.data();
     const int n = static_cast<int>(run.text.size());
     std::vector<long> pens(static_cast<size_t>(n) + 1);
     pens[0] = x;
     for (int i = 0; i < n; ++i)
-        pens[i + 1] = pens[i] + (run.dx ? run.dx[i] : face.UnitAdvance(s, i, n));
+        pens[i + 1] = pens[i] + (run.dx ? run.dx[i] : source.UnitAdvance(s, i, n));
     const long width = pens[n] - x;
 
     if (dc.bkMode == OPAQUE)
         canvas.Fill(RECT{Clamp(x), Clamp(y), Clamp(pens[n]), Clamp(y + font.height)}, dc.bkColor);
     for (int i = 0; i < n;) {
         int units;
-        char32_t cp = FontFace::CodePointAt(s, i, n, &units);
-        const Glyph& glyph = face.GlyphOf(cp);
+        char32_t cp = CodePointAt(s, i, n, &units);
+        const Glyph& glyph = source.FaceFor(cp).GlyphOf(cp);
         if (glyph.width > 0)
             canvas.Blend(pens[i] + glyph.left, y + font.ascent - glyph.top, glyph, dc.textColor);
         i += units;
@@ -64,8 +64,17 @@ int TextLength(LPCWSTR text) {
 
 void Record(const DeviceContext& dc, std::u16string_view text, const RECT& rect) {
     const Font& font = *dc.font;
-    RecordDrawnText(dc.owner, DrawnText{std::u16string(text), rect, dc.textColor, dc.bkColor,
-                                        dc.bkMode, font.face, font.height, font.weight});
+    RecordDrawnText(dc.owner,
+                    DrawnText{std::u16string(text),
+                              rect,
+                              dc.textColor,
+                              dc.bkColor,
+                              dc.bkMode,
+                              font.face,
+                              font.height,
+                              font.weight,
+                              {}},
+                    font.glyphs);
 }
 
 DeviceContext* TextDC(HDC hdc) {
@@ -177,17 +186,20 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExten
     DeviceContext* dc = TextDC(hdc);
     if (!dc)
         return FALSE;
-    FontFace& face = *dc->font->glyphs;
+    GlyphSource& source = *dc->font->glyphs;
     long width = 0;
     if (!fit && !dx) {
-        width = face.Measure(text, count);
+        width = source.MeasurePrefix(text, count);
     } else {
         int fitted = 0;
         for (int i = 0; i < count; ++i) {
-            width += face.UnitAdvance(text, i, count);
+            width += source.UnitAdvance(text, i, count);
             if (dx)
                 dx[i] = Clamp(width);
-            if (width <= maxExtent)
+            // A surrogate pair fits whole or not at all.
+            bool splitsPair =
+                IsHighSurrogate(text[i]) && i + 1 < count && IsLowSurrogate(text[i + 1]);
+            if (width <= maxExtent && !splitsPair)
                 fitted = i + 1;
         }
         if (fit)

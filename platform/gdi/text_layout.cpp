@@ -45,7 +45,7 @@ Paragraph ResolvePrefixes(std::u16string_view text, UINT format) {
     return p;
 }
 
-TextLine MakeLine(const Paragraph& p, size_t begin, size_t end, FontFace& face) {
+TextLine MakeLine(const Paragraph& p, size_t begin, size_t end, GlyphSource& face) {
     TextLine line;
     line.text = p.text.substr(begin, end - begin);
     line.width = RunWidth(face, line.text);
@@ -57,7 +57,7 @@ TextLine MakeLine(const Paragraph& p, size_t begin, size_t end, FontFace& face) 
 
 // Greedy breaking at spaces; the spaces at a break are dropped. A word wider than
 // the box keeps a line of its own (and is clipped) unless DT_EDITCONTROL breaks it.
-void BreakWords(const Paragraph& p, UINT format, long boxWidth, FontFace& face,
+void BreakWords(const Paragraph& p, UINT format, long boxWidth, GlyphSource& face,
                 std::vector<TextLine>* lines) {
     const std::u16string& s = p.text;
     const int n = static_cast<int>(s.size());
@@ -102,7 +102,7 @@ void BreakWords(const Paragraph& p, UINT format, long boxWidth, FontFace& face,
     } while (start < n);
 }
 
-void AddEllipsis(TextLine* line, long boxWidth, FontFace& face) {
+void AddEllipsis(TextLine* line, long boxWidth, GlyphSource& face) {
     if (line->width <= boxWidth)
         return;
     const std::u16string dots = u"...";
@@ -126,12 +126,12 @@ void AddEllipsis(TextLine* line, long boxWidth, FontFace& face) {
 
 } // namespace
 
-long RunWidth(FontFace& face, std::u16string_view run) {
+long RunWidth(GlyphSource& face, std::u16string_view run) {
     return face.Measure(run.data(), static_cast<int>(run.size()));
 }
 
 std::vector<TextLine> LayOutText(std::u16string_view text, UINT format, long boxWidth,
-                                 FontFace& face) {
+                                 GlyphSource& face) {
     std::vector<std::u16string_view> paragraphs;
     if (format & DT_SINGLELINE) {
         paragraphs.push_back(text);

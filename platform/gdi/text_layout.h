@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "font_face.h"
+#include "glyph_source.h"
 
 namespace handset::gdi {
 
@@ -18,12 +18,12 @@ struct TextLine {
 };
 
 // The width of a run in `face`.
-long RunWidth(FontFace& face, std::u16string_view run);
+long RunWidth(GlyphSource& face, std::u16string_view run);
 
 // Lines of `text` under `format` (DT_SINGLELINE, DT_NOPREFIX, DT_HIDEPREFIX,
 // DT_WORDBREAK, DT_EDITCONTROL, DT_END_ELLIPSIS) for a box `boxWidth` pixels wide.
 // Without DT_SINGLELINE the text breaks at "\r\n", "\n" and "\r".
 std::vector<TextLine> LayOutText(std::u16string_view text, UINT format, long boxWidth,
-                                 FontFace& face);
+                                 GlyphSource& face);
 
 } // namespace handset::gdi

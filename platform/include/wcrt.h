@@ -55,17 +55,22 @@ inline WCHAR* wcsstr(WCHAR* haystack, const WCHAR* needle) {
 WCHAR* wcstok(WCHAR* s, const WCHAR* delimiters);
 
 // Text files of the device's file system, as UTF-8 with "\n" line ends on disk.
-// Modes "r", "w", "a", each optionally with "+", "t" or "b" (all text, nothing is
-// translated). Null when the file cannot be opened or the path leaves the device.
+// Modes "r", "w", "a", each optionally with "+", "t" (text, the default) or "b"
+// (binary); "w" may add "x": the file is made anew and the call fails when the name
+// is taken, even by a link. A file made is for the device's user alone. Null when the
+// file cannot be opened or the path leaves the device (a link pointing outside it).
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode);
 
-// Reads at most n-1 units, stopping after a newline, which is kept; null when nothing was
-// read before the end of the file or on a read error. Each ill-formed byte sequence reads
-// as one U+FFFD per maximal invalid subpart; a zero byte reads as U+0000 and the line goes
-// on. A character above the BMP is left for the next call rather than split, unless the
+// Reads at most n-1 units, stopping after a newline, which is kept; in text mode a CR
+// right before a newline is taken as part of it and dropped. Null when nothing was read
+// before the end of the file, and on a read error even after some characters: ferror
+// then tells the error from the end. Each ill-formed byte sequence reads as one U+FFFD
+// per maximal invalid subpart; a zero byte reads as U+0000 and the line goes on. A
+// character above the BMP is left for the next call rather than split, unless the
 // buffer has room for one unit only.
 WCHAR* fgetws(WCHAR* buf, int n, FILE* stream);
 
-// Writes the text as UTF-8; an unpaired surrogate is written as U+FFFD. Returns 0, or
-// EOF on a write error.
+// Writes the text as UTF-8; an unpaired surrogate is written as U+FFFD. In text mode a
+// CR right before a newline is written twice, so that it reads back. Returns 0, or EOF
+// on a write error.
 int fputws(const WCHAR* s, FILE* stream);

@@ -33,11 +33,20 @@ DWORD ErrorFromErrno(int error) {
     }
 }
 
-std::optional<std::filesystem::path> Map(LPCWSTR path) {
+std::optional<std::filesystem::path> Map(LPCWSTR path, handset::device::LastLink last) {
     if (path == nullptr) {
         return std::nullopt;
     }
-    return handset::device::MapPath(path);
+    return handset::device::MapPath(path, last);
+}
+
+// A file put in place of another takes the mode of the one it replaces.
+bool KeepMode(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat replaced;
+    if (stat(to.c_str(), &replaced) != 0) {
+        return errno == ENOENT;
+    }
+    return chmod(from.c_str(), replaced.st_mode & 07777) == 0;
 }
 
 bool SyncPath(const std::filesystem::path& path, int flags) {
@@ -70,8 +79,10 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
         handset::kernel::SetFaultError(*fault, ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    std::optional<std::filesystem::path> from = Map(existing);
-    std::optional<std::filesystem::path> to = Map(target);
+    // The name moves, not what a link there points at; a link in the target's place
+    // gets its target replaced, as a write through it would.
+    std::optional<std::filesystem::path> from = Map(existing, handset::device::LastLink::Keep);
+    std::optional<std::filesystem::path> to = Map(target, handset::device::LastLink::Follow);
     if (!from || !to) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -83,7 +94,8 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
-    if (!Rename(*from, *to, (flags & MOVEFILE_REPLACE_EXISTING) != 0)) {
+    const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+    if ((replace && !KeepMode(*from, *to)) || !Rename(*from, *to, replace)) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
@@ -99,9 +111,9 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
         handset::kernel::SetFaultError(*fault, ERROR_ACCESS_DENIED);
         return INVALID_FILE_ATTRIBUTES;
     }
-    std::optional<std::filesystem::path> mapped = Map(path);
+    std::optional<std::filesystem::path> mapped = Map(path, handset::device::LastLink::Follow);
     if (!mapped) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }
     struct stat status;
@@ -117,7 +129,8 @@ BOOL WINAPI DeleteFileW(LPCWSTR path) {
         handset::kernel::SetFaultError(*fault, ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    std::optional<std::filesystem::path> mapped = Map(path);
+    // A link is deleted itself, wherever it points.
+    std::optional<std::filesystem::path> mapped = Map(path, handset::device::LastLink::Keep);
     if (!mapped) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -160,6 +160,7 @@ const std::vector<std::string_view>& KnownNames() {
         "SimReadPhonebookEntry",
         "SysAllocString",
         "_wfopen",
+        "fgetws",
         "fputws",
     };
     return names;

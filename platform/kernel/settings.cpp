@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "handset/device_root.h"
@@ -91,6 +92,12 @@ bool SetSetting(std::string_view key, std::string_view value) {
         entries.push_back({std::string(key), std::string(value)});
     }
     fs::path temporary = root / ("settings.ini." + std::to_string(getpid()) + ".tmp");
+    // Made first for the user alone: the stream would make it readable by all.
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
     {
         std::ofstream out(temporary, std::ios::trunc);
         for (const Entry& entry : entries) {

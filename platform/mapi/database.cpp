@@ -5,7 +5,9 @@
 
 #include <map>
 
+#include "handset/device_root.h"
 #include "schema.h"
+#include "text.h"
 
 namespace handset::mapi {
 namespace {
@@ -63,8 +65,9 @@ void Statement::Bind(int index, int64_t value) {
 }
 
 void Statement::Bind(int index, std::u16string_view text) {
-    sqlite3_bind_text16(stmt_, index, text.data(), static_cast<int>(text.size() * 2),
-                        SQLITE_TRANSIENT);
+    // SQLite would store half of a surrogate pair as bytes that are no UTF-8; every
+    // text in the store is valid, an unpaired half stored as U+FFFD.
+    Bind(index, std::string_view(Utf8FromUtf16(text)));
 }
 
 void Statement::Bind(int index, std::string_view text) {
@@ -152,10 +155,15 @@ std::shared_ptr<Database> Database::Connect(const std::filesystem::path& file, b
     if (created != nullptr) {
         *created = false;
     }
+    // Made for the user alone, and never reached through a link.
+    if (create &&
+        !device::DeviceDatabaseFile(file.parent_path(), file.filename().string(), error)) {
+        *result = MAPI_E_DISK_ERROR;
+        return nullptr;
+    }
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &handle,
-                             SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
-                                 SQLITE_OPEN_NOMUTEX,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (handle == nullptr) {
         *result = MAPI_E_NOT_ENOUGH_MEMORY;
@@ -170,9 +178,14 @@ std::shared_ptr<Database> Database::Connect(const std::filesystem::path& file, b
     }
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-    *result = EnsureSchema(*db, created);
+    bool made = false;
+    std::string why;
+    *result = EnsureSchema(*db, &made, &why);
+    if (created != nullptr) {
+        *created = made;
+    }
     if (FAILED(*result)) {
-        *error = file.string() + ": " + SchemaFailureText(*db, *result);
+        *error = file.string() + ": " + why;
         return nullptr;
     }
     return db;

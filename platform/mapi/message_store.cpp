@@ -284,7 +284,7 @@ bool MessageStore::RenameStore(const std::string& from, const std::string& to, s
         db_->Prepare("UPDATE stores SET display_name = ?2 WHERE display_name = ?1", &hr);
     if (SUCCEEDED(hr)) {
         statement.Bind(1, std::string_view(from));
-        statement.Bind(2, std::string_view(to));
+        statement.Bind(2, std::u16string_view(Utf16FromUtf8(to))); // stored as valid UTF-8
         int rc = statement.Step();
         hr = rc == SQLITE_DONE ? S_OK : db_->ResultOf(rc);
     }

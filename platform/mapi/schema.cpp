@@ -3,6 +3,9 @@
 #include <cemapi.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "database.h"
 
 namespace handset::mapi {
@@ -76,60 +79,130 @@ HRESULT CreateSchema(Database& db) {
 
 } // namespace
 
-HRESULT EnsureSchema(Database& db, bool* created) {
-    bool made = false;
-    // journal_mode is the first read of the file: a file that is not a store fails here.
-    HRESULT hr = db.Execute("PRAGMA journal_mode = WAL");
+namespace {
+
+// The tables every store has.
+constexpr const char* kStoreTables[] = {"folders", "messages", "recipients", "stores"};
+
+// What a file opened as the store holds, read without writing to it.
+struct Contents {
+    int64_t version = 0;
+    int64_t objects = 0;             // tables, indexes, views, triggers
+    std::vector<std::string> tables; // by name
+};
+
+HRESULT Inspect(Database& db, Contents* contents) {
+    HRESULT hr = ReadInt(db, "PRAGMA user_version", &contents->version);
+    if (SUCCEEDED(hr)) {
+        hr = ReadInt(db, "SELECT count(*) FROM sqlite_master", &contents->objects);
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    Statement names =
+        db.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", &hr);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    contents->tables.clear();
+    int rc;
+    while ((rc = names.Step()) == SQLITE_ROW) {
+        contents->tables.push_back(names.Text(0));
+    }
+    return rc == SQLITE_DONE ? S_OK : db.ResultOf(rc);
+}
+
+bool IsEmpty(const Contents& contents) {
+    return contents.version == 0 && contents.objects == 0;
+}
+
+bool HasStoreTables(const Contents& contents) {
+    for (const char* table : kStoreTables) {
+        if (std::find(contents.tables.begin(), contents.tables.end(), table) ==
+            contents.tables.end()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Why a file that is not empty is no store of this version; empty when it is one.
+std::string Refusal(const Contents& contents, HRESULT* result) {
+    if (contents.version == kSchemaVersion && HasStoreTables(contents)) {
+        return {};
+    }
+    // Another version may have other tables, but not without its stores.
+    if (contents.version > kSchemaVersion &&
+        std::find(contents.tables.begin(), contents.tables.end(), "stores") !=
+            contents.tables.end()) {
+        *result = MAPI_E_VERSION;
+        return "the store was made by another version (schema " + std::to_string(contents.version) +
+               ", expected " + std::to_string(kSchemaVersion) + ")";
+    }
+    *result = MAPI_E_CORRUPT_DATA;
+    std::string found = "not a message store: an SQLite database";
+    if (contents.tables.empty()) {
+        found += " without tables";
+    } else {
+        found += " with the table" + std::string(contents.tables.size() > 1 ? "s " : " ");
+        for (size_t i = 0; i < contents.tables.size() && i < 5; ++i) {
+            found += (i ? ", " : "") + contents.tables[i];
+        }
+        if (contents.tables.size() > 5) {
+            found += " and " + std::to_string(contents.tables.size() - 5) + " more";
+        }
+    }
+    return found + " (schema version " + std::to_string(contents.version) +
+           "); it was left unchanged";
+}
+
+} // namespace
+
+HRESULT EnsureSchema(Database& db, bool* created, std::string* why) {
+    *created = false;
+    // Read before anything is written: a file that is not a store, or not SQLite at
+    // all, is refused as it is, not switched to WAL first.
+    Contents contents;
+    HRESULT hr = Inspect(db, &contents);
+    if (FAILED(hr)) {
+        *why = hr == MAPI_E_CORRUPT_DATA
+                   ? "not a message store (" + db.LastMessage() + "); it was left unchanged"
+                   : db.LastMessage();
+        return hr;
+    }
+    if (!IsEmpty(contents)) {
+        *why = Refusal(contents, &hr);
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    hr = db.Execute("PRAGMA journal_mode = WAL");
     if (SUCCEEDED(hr)) {
         hr = db.Execute("PRAGMA foreign_keys = ON");
     }
-    int64_t version = 0;
-    if (SUCCEEDED(hr)) {
-        hr = ReadInt(db, "PRAGMA user_version", &version);
-    }
-    if (SUCCEEDED(hr) && version == 0) {
+    if (SUCCEEDED(hr) && IsEmpty(contents)) {
+        // Another process may make the store at the same time: look again inside the
+        // writing transaction.
         Transaction transaction(db);
         hr = transaction.Begin();
-        int64_t objects = 0;
         if (SUCCEEDED(hr)) {
-            hr = ReadInt(db, "PRAGMA user_version", &version);
+            hr = Inspect(db, &contents);
         }
-        if (SUCCEEDED(hr) && version == 0) {
-            hr = ReadInt(db, "SELECT count(*) FROM sqlite_master", &objects);
-            // Tables of something else with no version of ours: not a store.
-            if (SUCCEEDED(hr) && objects != 0) {
-                hr = MAPI_E_CORRUPT_DATA;
-            }
-            if (SUCCEEDED(hr)) {
-                hr = CreateSchema(db);
-                made = SUCCEEDED(hr);
-            }
+        if (SUCCEEDED(hr) && IsEmpty(contents)) {
+            hr = CreateSchema(db);
+            *created = SUCCEEDED(hr);
+        } else if (SUCCEEDED(hr)) {
+            *why = Refusal(contents, &hr);
         }
         if (SUCCEEDED(hr)) {
             hr = transaction.Commit();
         }
-        if (SUCCEEDED(hr) && !made) {
-            hr = ReadInt(db, "PRAGMA user_version", &version);
-        }
+        *created = *created && SUCCEEDED(hr);
     }
-    if (SUCCEEDED(hr) && !made && version != kSchemaVersion) {
-        hr = MAPI_E_VERSION;
-    }
-    if (created != nullptr) {
-        *created = made && SUCCEEDED(hr);
+    if (FAILED(hr) && why->empty()) {
+        *why = db.LastMessage();
     }
     return hr;
-}
-
-std::string SchemaFailureText(Database& db, HRESULT result) {
-    if (result == MAPI_E_VERSION) {
-        return "the store was made by another version (expected schema " +
-               std::to_string(kSchemaVersion) + ")";
-    }
-    if (result == MAPI_E_CORRUPT_DATA) {
-        return "not a message store (" + db.LastMessage() + ")";
-    }
-    return db.LastMessage();
 }
 
 HRESULT InsertStore(Database& db, std::u16string_view name, int64_t position, int64_t* storeId) {

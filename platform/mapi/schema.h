@@ -24,10 +24,10 @@ inline constexpr FolderKind kFolderKinds[] = {
     {0x35E30102u, u"Deleted Items", "deleted"},
 };
 
-// Sets up the connection (WAL journal) and makes or checks the tables.
-HRESULT EnsureSchema(Database& db, bool* created);
-// A one-line explanation of a failed EnsureSchema.
-std::string SchemaFailureText(Database& db, HRESULT result);
+// Checks that the file is a store of this version, or empty, reading it only; then sets
+// up the connection (WAL journal) and makes the tables of an empty one. A file that
+// is anything else is refused unchanged, with `why` saying what was found.
+HRESULT EnsureSchema(Database& db, bool* created, std::string* why);
 
 // Adds a store with its five folders at `position` (existing stores from there move down).
 HRESULT InsertStore(Database& db, std::u16string_view name, int64_t position, int64_t* storeId);

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "handset/database_contents.h"
+#include "handset/device_root.h"
 #include "handset/utf8.h"
 
 namespace handset::poom {
@@ -74,10 +76,14 @@ class Transaction {
 std::unique_ptr<ContactsDatabase> ContactsDatabase::Open(const std::filesystem::path& file,
                                                          std::string* error, bool* created) {
     *created = false;
+    // Made for the user alone, and never reached through a link.
+    if (!handset::device::DeviceDatabaseFile(file.parent_path(), file.filename().string(), error)) {
+        return nullptr;
+    }
     sqlite3* handle = nullptr;
-    int rc =
-        sqlite3_open_v2(file.c_str(), &handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &handle,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (handle == nullptr) {
         *error = "contacts.db: out of memory";
         return nullptr;
@@ -106,7 +112,20 @@ bool ContactsDatabase::Fail(const std::string& what, std::string* error) const {
 }
 
 bool ContactsDatabase::EnsureSchema(bool* created, std::string* error) {
-    // journal_mode is the first read of the file: a file that is no database fails here.
+    // Read before anything is written: a file that is no database, or another program's,
+    // is refused as it is.
+    handset::DatabaseContents contents;
+    if (!handset::ReadDatabaseContents(db_, &contents)) {
+        return Fail("cannot open", error);
+    }
+    if (!handset::IsOwnOrEmpty(contents, kSchemaVersion)) {
+        *error = contents.version == 0
+                     ? "not a contact database (tables without a version); it was left unchanged"
+                     : "contact database of version " + std::to_string(contents.version) +
+                           ", expected " + std::to_string(kSchemaVersion) +
+                           "; it was left unchanged";
+        return false;
+    }
     if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return Fail("cannot open", error);
     }

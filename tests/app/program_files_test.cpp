@@ -2,6 +2,7 @@
 // back, and what a corrupt file or a failing write leaves on the device.
 #include <windows.h>
 
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -13,6 +14,8 @@
 #include "handset/heap.h"
 #include "handset/message_boxes.h"
 #include "program_test.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"NonAsciiTexts", "Fam\xC3\xADlia|Zo\xC3\xAB;+351 111\n",
                  "Ol\xC3\xA1\n\xE2\x82\xAC 5", "Fam\xC3\xADlia|Zo\xC3\xAB;+351 111\n",
                  "Ol\xC3\xA1\n\xE2\x82\xAC 5"},
+        // Edited on another system: CRLF is the line end, and Exit writes "\n".
+        ExitCase{"CrLfLineEnds", "Family|Mum;111\r\nWork|Boss;222\r\n", "Best wishes\r\nJo\r\n",
+                 "Family|Mum;111\nWork|Boss;222\n", "Best wishes\nJo\n"},
         // With the first line empty there is no signature, so the second is lost.
         ExitCase{"SecondLineWithoutFirst", "Work\n", "\nOrphan", "Work\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -220,16 +226,139 @@ TEST_P(ProgramFilesFailedSave, KeepsTheOldFileAndShutsDown) {
 INSTANTIATE_TEST_SUITE_P(
     App, ProgramFilesFailedSave,
     ::testing::Values(
-        FailedSaveCase{"SignatureCannotBeOpened", {"_wfopen@w+:1"}, false, true, {kSignatureBox}},
+        FailedSaveCase{"SignatureCannotBeOpened", {"_wfopen@w+x:1"}, false, true, {kSignatureBox}},
         FailedSaveCase{"SignatureFirstLineFails", {"fputws:1"}, false, true, {kSignatureBox}},
         FailedSaveCase{"SignatureSecondLineFails", {"fputws:2"}, false, true, {kSignatureBox}},
         FailedSaveCase{"SignatureCannotBeMoved", {"MoveFileExW:1"}, false, true, {kSignatureBox}},
-        FailedSaveCase{"ListsCannotBeOpened", {"_wfopen@w+:2"}, true, false, {kListBox}},
+        FailedSaveCase{"ListsCannotBeOpened", {"_wfopen@w+x:2"}, true, false, {kListBox}},
         FailedSaveCase{"ListsFirstLineFails", {"fputws:3"}, true, false, {kListBox}},
         // The first list is already in the temporary file when the second fails.
         FailedSaveCase{"ListsSecondLineFails", {"fputws:4"}, true, false, {kListBox}},
         FailedSaveCase{"ListsCannotBeMoved", {"MoveFileExW:2"}, true, false, {kListBox}},
         FailedSaveCase{"EveryWriteFails", {"fputws:0"}, true, true, {kSignatureBox, kListBox}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- A file that cannot be read is never taken as empty ---------------------------------
+
+struct UnreadableCase {
+    const char* name;
+    const char* fault; // null: the file is a directory
+    const char* unreadable;
+    bool starts; // the program runs on (an unreadable signature is not fatal)
+    std::u16string box;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnreadableCase& c) {
+    return out << c.name;
+}
+
+class ProgramFilesUnreadable : public ProgramFilesTest,
+                               public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(ProgramFilesUnreadable, ShowsTheBoxAndLeavesTheFileAsItWas) {
+    const UnreadableCase& c = GetParam();
+    WriteProgramFile(kListFile, kOldLists);
+    WriteProgramFile(kSignatureFile, kOldSignature);
+    if (c.fault != nullptr) {
+        ASSERT_TRUE(handset::faults::AddFromText(c.fault)) << c.fault;
+    } else {
+        std::filesystem::remove(ProgramFile(c.unreadable));
+        std::filesystem::create_directory(ProgramFile(c.unreadable));
+    }
+    StartProgram();
+    if (c.starts) {
+        ASSERT_NE(MainWindow(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ExitByMenu());
+    } else {
+        EXPECT_EQ(Finish(), 0);
+        EXPECT_EQ(MainWindow(), nullptr);
+    }
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::u16string>{c.box});
+    const bool listsUnreadable = std::string(c.unreadable) == kListFile;
+    if (c.fault != nullptr || !listsUnreadable) {
+        // The lists are written back only by a run that read them.
+        EXPECT_EQ(ReadProgramFile(kListFile), c.starts ? kNewLists : kOldLists);
+    }
+    if (c.fault != nullptr || listsUnreadable) {
+        EXPECT_EQ(ReadProgramFile(kSignatureFile), kOldSignature);
+    }
+    EXPECT_TRUE(c.fault != nullptr || std::filesystem::is_directory(ProgramFile(c.unreadable)));
+    EXPECT_EQ(ProgramDirectoryNames(), (std::set<std::string>{kListFile, kSignatureFile}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, ProgramFilesUnreadable,
+    ::testing::Values(
+        UnreadableCase{"ListsFirstReadFails", "fgetws@maillist.dat:1", kListFile, false, kListBox},
+        // The first list was read already: the file is still not the program's to cut.
+        UnreadableCase{"ListsSecondReadFails", "fgetws@maillist.dat:2", kListFile, false, kListBox},
+        UnreadableCase{"ListsAreADirectory", nullptr, kListFile, false, kListBox},
+        UnreadableCase{"SignatureFirstReadFails", "fgetws@signature.dat:1", kSignatureFile, true,
+                       kSignatureBox},
+        UnreadableCase{"SignatureSecondReadFails", "fgetws@signature.dat:2", kSignatureFile, true,
+                       kSignatureBox},
+        UnreadableCase{"SignatureIsADirectory", nullptr, kSignatureFile, true, kSignatureBox}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The files are the user's alone and never lead out of the device ----------------------
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+TEST_F(ProgramFilesTest, FilesMadeAtTheFirstStartAreTheUsersAloneAndASaveKeepsAMode) {
+    StartProgram();
+    EXPECT_EQ(ModeOf(ProgramFile(kListFile)), 0600u);
+    EXPECT_EQ(ModeOf(ProgramFile(kSignatureFile)), 0600u);
+    EXPECT_EQ(ModeOf(root_ / "store.db"), 0600u);
+    EXPECT_EQ(ModeOf(root_ / "fs"), 0700u);
+    EXPECT_EQ(ModeOf(root_ / "run"), 0700u);
+    // The user opened the lists to the group: the save replaces the file, not the mode.
+    ASSERT_EQ(chmod(ProgramFile(kListFile).c_str(), 0640), 0);
+    ASSERT_NO_FATAL_FAILURE(ExitByMenu());
+    EXPECT_EQ(handset::faults::CallCount("MoveFileExW"), 2u);
+    EXPECT_EQ(ModeOf(ProgramFile(kListFile)), 0640u);
+    EXPECT_EQ(ModeOf(ProgramFile(kSignatureFile)), 0600u);
+}
+
+TEST_F(ProgramFilesTest, APlantedTemporaryLinkIsReplacedAndItsTargetLeftAlone) {
+    const std::filesystem::path outside = root_ / "outside.txt";
+    std::ofstream(outside) << "someone else's";
+    WriteProgramFile(kListFile, kNewLists);
+    std::filesystem::create_symlink(outside, ProgramFile(std::string(kListFile) + ".new"));
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ExitByMenu());
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::u16string>{});
+    EXPECT_EQ(ReadProgramFile(kListFile), kNewLists);
+    EXPECT_FALSE(std::filesystem::is_symlink(ProgramFile(kListFile)));
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
+    EXPECT_EQ(ProgramDirectoryNames(), (std::set<std::string>{kListFile, kSignatureFile}));
+}
+
+TEST_F(ProgramFilesTest, AListLinkLeadingOutOfTheDeviceIsAFileThatCannotBeOpened) {
+    // Dangling: a start that followed it would make its target outside fs/.
+    const std::filesystem::path target = root_ / "made-outside.dat";
+    std::filesystem::create_symlink(target, ProgramFile(kListFile));
+    StartProgram();
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::u16string>{kListBox});
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_symlink(ProgramFile(kListFile)));
+}
+
+TEST_F(ProgramFilesTest, ASignatureLinkInsideTheDeviceIsReadAndWrittenThrough) {
+    std::filesystem::create_directories(root_ / "fs" / "Shared");
+    std::ofstream(root_ / "fs" / "Shared" / "sig.dat") << kOldSignature;
+    std::filesystem::create_symlink("../../Shared/sig.dat", ProgramFile(kSignatureFile));
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ExitByMenu());
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::u16string>{});
+    EXPECT_TRUE(std::filesystem::is_symlink(ProgramFile(kSignatureFile)));
+    std::ifstream in(root_ / "fs" / "Shared" / "sig.dat");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kNewSignature);
+}
 
 } // namespace

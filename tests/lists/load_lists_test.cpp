@@ -86,7 +86,9 @@ const LoadCase kLoadCases[] = {
      "\xEF\xBB\xBF"
      "Fam|m;1\n",
      {{u"\uFEFFFam", {{u"m", u"1"}}}}},
-    {"CrLfKeepsTheCr", "Fam|m;1\r\nSolo\r\n", {{u"Fam", {{u"m", u"1\r"}}}, {u"Solo\r", {}}}},
+    // A file written on another system: CRLF is a line end, a lone CR is a character.
+    {"CrLfIsALineEnd", "Fam|m;1\r\nSolo\r\n", {{u"Fam", {{u"m", u"1"}}}, {u"Solo", {}}}},
+    {"LoneCrKept", "Fa\rm|m;1\r\r\n", {{u"Fa\rm", {{u"m", u"1\r"}}}}},
     {"InvalidBytesReadAsReplacement", "F\xFFm|a\x80;1\n", {{u"F\uFFFDm", {{u"a\uFFFD", u"1"}}}}},
     {"NulByteEndsTheLinesText",
      std::string("Fa\0m|x\n", 7) + "B|m;1\n",

@@ -111,7 +111,7 @@ struct SaveFault {
 };
 
 const SaveFault kSaveFaults[] = {
-    {"CannotCreate", "_wfopen@w+"},
+    {"CannotCreate", "_wfopen@w+x"},
     {"CannotWrite", "fputws"},
     {"CannotRename", "MoveFileExW"},
 };

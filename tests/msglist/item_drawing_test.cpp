@@ -176,9 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
     MsgList, MsgListPreview,
     ::testing::Values(PreviewCase{"LongBodyIsCut", kLongBody, true},
                       PreviewCase{"LongUnreadBodyIsCutInBold", kLongBody, true, true},
-                      // Eleven of these reach the limit, but no prefix that short is measured.
-                      PreviewCase{"TwelveWideCharactersStayWhole", Repeat(u'\u0152', 12), false},
-                      PreviewCase{"ThirteenWideCharactersKeepEleven", Repeat(u'\u0152', 13), true},
+                      // Twelve of these (ideographs, from the fallback face) pass the
+                      // limit, but the whole text is never measured.
+                      PreviewCase{"TwelveWideCharactersStayWhole", Repeat(u'\u6C38', 12), false},
+                      PreviewCase{"ThirteenWideCharactersKeepEleven", Repeat(u'\u6C38', 13), true},
                       PreviewCase{"ShortBodyStaysWhole", u"See you", false},
                       PreviewCase{"EmptyBody", u"", false},
                       PreviewCase{"BodyOf300Characters", Repeat(u'x', 300), true},

@@ -31,12 +31,6 @@ const std::vector<Entry> kSimTable = {SimEntry("Ann", "+15550103", 3),
                                       SimEntry("Bob", "+15550107", 7)};
 const std::vector<Entry> kContactsTable = {PhoneEntry("Cleo", "+15550200")};
 
-std::vector<Entry> Both() {
-    std::vector<Entry> both = kSimTable;
-    both.insert(both.end(), kContactsTable.begin(), kContactsTable.end());
-    return both;
-}
-
 StoredContact WithoutMobile(const std::string& name) {
     StoredContact contact;
     contact.fileAs = name;

@@ -100,14 +100,14 @@ TEST_F(ScreensSend, FullTextIsSentWhole) {
 }
 
 TEST_F(ScreensSend, ReplyGoesToEveryNumberOfTheRecord) {
-    OpenCompose(Record("Ann;Bob", "+15550111;+15550122", "Lunch?", 0x21, 0));
+    OpenCompose(Record("Ann;Bob;Cy", "+15550111;+15550122;+15550133", "Lunch?", 0x21, 0));
     // The numbers take two lines of the To field, and Down goes through both.
     Press("DOWN", 2);
     ASSERT_TRUE(Control(IDC_TEXT)["focused"].get<bool>());
     Type("Yes");
     Press("SOFT1");
     EXPECT_EQ(Finish(), IDOK);
-    ExpectOneSent("Yes", {"+15550111", "+15550122"});
+    ExpectOneSent("Yes", {"+15550111", "+15550122", "+15550133"});
 }
 
 TEST_F(ScreensSend, DraftIsSentAsItStands) {

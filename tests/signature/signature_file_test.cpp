@@ -67,7 +67,8 @@ const LoadCase kLoadCases[] = {
     {"LongSecondLineCut", "a\n" + std::string(60, 'y'), u"a", Repeat(u'y', 49), 1},
     {"Utf8", "M\xC3\xBCller\n\xE4\xB8\xAD\xF0\x9F\x98\x80", u"M\u00FCller", u"\u4E2D" + kGrinning,
      1},
-    {"CrLfKeepsTheCrs", "One\r\nTwo\r\n", u"One\r", u"Two\r\n", 1},
+    // Written on another system: CRLF reads as the newline.
+    {"CrLfIsALineEnd", "One\r\nTwo\r\n", u"One", u"Two\n", 1},
     {"ByteOrderMarkStartsLine1", "\xEF\xBB\xBFOne\nTwo", u"\uFEFFOne", u"Two", 1},
     {"InvalidBytesReadAsReplacement",
      "A\xFF"
@@ -244,7 +245,7 @@ void PrintTo(const SaveFault& c, std::ostream* out) {
 }
 
 const SaveFault kSaveFaults[] = {
-    {"CannotCreate", "_wfopen@w+"},
+    {"CannotCreate", "_wfopen@w+x"},
     {"CannotWrite", "fputws"},
     {"CannotRename", "MoveFileExW"},
 };

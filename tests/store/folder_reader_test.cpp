@@ -66,6 +66,30 @@ TEST_F(FolderReaderTest, ARecordTakesTextFlagsSenderAndTime) {
     EXPECT_EQ(record.mode, 0);
 }
 
+TEST_F(FolderReaderTest, TheCutAt479NeverSplitsAPair) {
+    const std::string grin = "\xF0\x9F\x98\x80"; // one character, two units
+    struct Case {
+        const char* what;
+        std::string text;
+        std::u16string body;
+    };
+    const Case cases[] = {
+        {"pair across the cut is dropped whole", std::string(478, 'x') + grin + "tail",
+         std::u16string(478, u'x')},
+        {"pair ending at the cut is kept", std::string(477, 'x') + grin + "tail",
+         std::u16string(477, u'x') + u"\U0001F600"},
+        {"pair after the cut", std::string(479, 'x') + grin, std::u16string(479, u'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sql("DELETE FROM recipients; DELETE FROM messages");
+        device.Deliver(Folder::Inbox, Sms(c.text, "+15550142", Ticks("2024-03-05T10:00:00Z"), 0));
+        ReadResult result = Read(FolderInbox);
+        ASSERT_EQ(result.table->count, 1);
+        EXPECT_EQ(Text(result.table->records[0].body), c.body);
+    }
+}
+
 TEST_F(FolderReaderTest, MissingFlagsAndTimesHaveTheirStandIns) {
     StoredMessage noFlags = Sms("no flags", "+1", Ticks("2024-03-05T12:00:00Z"));
     noFlags.flags.reset();

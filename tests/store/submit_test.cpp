@@ -67,6 +67,30 @@ TEST_F(SubmitTest, TheTextTravelsInTheSubjectOfAnSmsFromThisDevice) {
     EXPECT_EQ(Text(table->records[0].body), u"See you at 8");
 }
 
+TEST_F(SubmitTest, HalvesOfAPairAreStoredAsValidUtf8) {
+    LONG error = 0;
+    // A text cut after the first half of a pair, and a lone second half in the number.
+    const std::u16string text = std::u16string(478, u'x') + u"\xD83D";
+    ASSERT_TRUE(Send(u"+1555\xDE00;", text, &error));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(device.StoreFile().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT CAST(m.subject AS BLOB), CAST(r.address AS BLOB)"
+                                 " FROM messages m JOIN recipients r ON r.message_id = m.id",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    auto bytes = [&](int column) {
+        return std::string(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                           static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+    };
+    EXPECT_EQ(bytes(0), std::string(478, 'x') + "\xEF\xBF\xBD");
+    EXPECT_EQ(bytes(1), "+1555\xEF\xBF\xBD");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
 TEST_F(SubmitTest, AnEmptyTextIsAnEmptySubject) {
     LONG error = 0;
     ASSERT_TRUE(Send(u"+15550142", u"", &error));

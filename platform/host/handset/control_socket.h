@@ -10,9 +10,13 @@
 //
 // Front-ends add their own operations with SetHandler. A failed request answers
 // {"ok": false, "error": "..."}. A request line is at most kMaxRequestBytes; a longer
-// one is answered with an error and the connection is closed, as is a connection that
-// sends no complete request within kRequestTimeout. Connections from another user are
-// closed unanswered.
+// one is answered with an error and the connection is closed, as is a connection whose
+// request has begun but not ended within kRequestTimeout. Between requests a
+// connection stays open until the client closes it or stays silent for kIdleTimeout.
+// Each connection is served on its own: a request that waits (a "run" of a script's
+// "wait") holds up no other connection. At most kMaxConnections are open; a new one
+// beyond that closes the one idle for longest, or is closed itself when every one is
+// inside a request. Connections from another user are closed unanswered.
 //
 // One process serves a device at a time: the server holds run/control.lock while it
 // serves, so a second handset process on the device starts serving only once the first
@@ -35,13 +39,16 @@ namespace handset::control {
 inline constexpr size_t kMaxRequestBytes = 64 * 1024;
 inline constexpr size_t kMaxReplyBytes = 16 * 1024 * 1024;
 inline constexpr std::chrono::milliseconds kRequestTimeout{5000};
+inline constexpr std::chrono::minutes kIdleTimeout{5};
+inline constexpr size_t kMaxConnections = 16;
 inline constexpr std::chrono::milliseconds kReplyTimeout{30000};
 
 std::filesystem::path SocketPath(const std::filesystem::path& deviceRoot);
 
 // A handler gets the whole request object and answers the reply's fields; the server
-// adds "ok": true unless the handler answered ErrorReply. Handlers run on the server's
-// thread, one request at a time.
+// adds "ok": true unless the handler answered ErrorReply. A handler runs on the thread
+// of the connection that sent the request, so requests of different connections run
+// at the same time: handlers must be safe to call from several threads.
 using Handler = std::function<nlohmann::json(const nlohmann::json& request)>;
 nlohmann::json ErrorReply(std::string_view message);
 
@@ -60,7 +67,7 @@ bool WaitUntilServing(std::chrono::milliseconds bound);
 // built in).
 void SetHandler(const std::string& op, Handler handler);
 // Called after raise_window has raised a window (the emulator brings its own window
-// forward too). Runs on the server's thread.
+// forward too). Runs on the thread of the connection that asked.
 void SetRaiseListener(std::function<void()> listener);
 
 // Lets FindWindowW and SetForegroundWindow reach the top-level windows of the process

@@ -51,6 +51,7 @@ struct DrawnText {
     std::string face;
     int height;
     int weight;
+    std::vector<std::string> files;  // the font files its characters were drawn with
 };
 void ClearDrawnTexts(HWND owner);  // at the start of a paint
 std::vector<DrawnText> DrawnTexts(HWND owner);

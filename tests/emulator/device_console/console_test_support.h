@@ -49,17 +49,21 @@ class DeviceConsole : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(scratch); }
 
-    // Runs the console with `words`, `input` on its standard input; the default device
-    // lies under scratch/xdg.
+    // Runs the console with `words`; the default device lies under scratch/xdg. Its
+    // standard input is `input` (a file name, or a shell command when it ends in "|").
     ConsoleRun Console(const std::vector<std::string>& words, const std::string& input = "") {
         std::string command = "XDG_DATA_HOME=" + Quoted((scratch / "xdg").string()) + " " +
                               Quoted(VT_BINARY_DIR "/emulator/device_console/vantorel-device");
         for (const std::string& word : words) {
             command += " " + Quoted(word);
         }
-        command += " <" + Quoted(WriteFile("stdin", input).string());
         command +=
             " >" + Quoted((scratch / "out").string()) + " 2>" + Quoted((scratch / "err").string());
+        if (!input.empty() && input.back() == '|') {
+            command = input + " " + command;
+        } else if (!input.empty()) {
+            command += " <" + Quoted(input);
+        }
         int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(scratch / "out"),
                 ReadAll(scratch / "err")};

@@ -1,6 +1,8 @@
 // vantorel-device run as a person runs it: its output, errors and exit statuses.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -159,18 +161,14 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
     EXPECT_FALSE(fs::exists(scratch / "xdg"));
 }
 
-// Every import takes - for standard input.
-TEST_F(DeviceConsole, ImportsReadStandardInput) {
+// The contacts and the SIM card are imported from standard input too (sms import: below).
+TEST_F(DeviceConsole, ContactsAndSimImportsReadStandardInput) {
     struct Case {
         std::vector<std::string> import, list;
         std::string input;
         const char* listed;
     };
     const Case cases[] = {
-        {{"sms", "import", "-"},
-         {"sms", "list"},
-         "{\"folder\":\"inbox\",\"subject\":\"piped\",\"sender\":\"+1\"}\n",
-         "+1  piped"},
         {{"contacts", "import", "-"},
          {"contacts", "list"},
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zed Piped\r\nTEL;TYPE=CELL:+15550999\r\nEND:VCARD\r\n",
@@ -179,7 +177,7 @@ TEST_F(DeviceConsole, ImportsReadStandardInput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.import[0]);
-        ConsoleRun import = OnDevice(c.import, c.input);
+        ConsoleRun import = OnDevice(c.import, WriteFile("piped", c.input).string());
         ASSERT_EQ(import.status, 0) << import.err;
         ConsoleRun list = OnDevice(c.list);
         EXPECT_NE(list.out.find(c.listed), std::string::npos) << list.out;
@@ -295,6 +293,197 @@ TEST_F(DeviceConsole, HelpShowsEveryCommand) {
     EXPECT_NE(receive.out.find("--from"), std::string::npos) << receive.out;
     ConsoleRun version = Console({"--version"});
     EXPECT_EQ(version.out.rfind("vantorel-device ", 0), 0u) << version.out;
+}
+
+TEST_F(DeviceConsole, ImportReadsStandardInputAndRefusesWhatIsNoFile) {
+    const std::string line =
+        "{\"folder\":\"inbox\",\"subject\":\"from a pipe\",\"sender\":\"+1\"}\n";
+    ASSERT_EQ(OnDevice({"sms", "import", "-"}, WriteFile("in.jsonl", line).string()).status, 0);
+    ASSERT_EQ(OnDevice({"sms", "list"}).out, "-  read    +1  from a pipe\n");
+    ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        std::string input;
+        int status; // 2: refused with the command line
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a directory", {"sms", "import", scratch.string()}, "", 2, "is a directory, not a file"},
+        {"a device that never ends",
+         {"sms", "import", "/dev/zero"},
+         "",
+         1,
+         "is not a regular file"},
+        {"a pipe by name",
+         {"sms", "import", (scratch / "fifo").string()},
+         "",
+         1,
+         "is not a regular file"},
+        {"standard input that never ends",
+         {"sms", "import", "-"},
+         "/dev/zero",
+         1,
+         "standard input:1: line longer than 1048576 bytes"},
+        {"a line too long after good ones",
+         {"sms", "import", "-"},
+         "{ printf '" + line + line + "'; head -c 2000000 /dev/zero | tr '\\\\0' x; } |",
+         1,
+         "standard input:3: line longer than"},
+    };
+    for (const Case& c : cases) {
+        ConsoleRun run = OnDevice(c.words, c.input);
+        EXPECT_EQ(run.status, c.status) << c.what;
+        EXPECT_EQ(Lines(run.err), 1u) << c.what << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+    }
+    EXPECT_EQ(Lines(OnDevice({"sms", "list"}).out), 1u) << "a refused import stored something";
+}
+
+TEST_F(DeviceConsole, ASenderThatWouldNameAnotherNumberIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a number in the name",
+         {"--name", "Bank <+19990000>", "--from", "+15550100"},
+         "--name cannot hold"},
+        {"a quote in the name",
+         {"--name", "Bank\" <+1999>", "--from", "+15550100"},
+         "--name cannot hold"},
+        {"brackets in the address", {"--from", "x<+19990000>"}, "--from cannot hold"},
+        {"a quote in the address", {"--name", "Bank", "--from", "\"+1\""}, "--from cannot hold"},
+        // Read back cut, the address would be lost or another number.
+        {"a name that pushes the address out of the sender",
+         {"--name", std::string(242, 'N'), "--from", "+15550100"},
+         "--name is too long"},
+        {"an address cut at 50 characters",
+         {"--from", "+1555010" + std::string(43, '0')},
+         "--from is longer than the 50 characters"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"sms", "receive"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        words.push_back("Your account is locked");
+        ConsoleRun run = OnDevice(words);
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+    }
+    const char* spoofing[] = {
+        R"({"folder":"inbox","subject":"x","sender":"\"Bank <+1999>\" <+1555>"})",
+        R"({"folder":"inbox","subject":"x","sender":"Bank <+1999> <+1555>"})",
+        R"({"folder":"inbox","subject":"x","sender":"\"A\"B\" <+1555>"})",
+        R"({"folder":"inbox","subject":"x","sender":"+1555>"})",
+    };
+    const std::string cut[] = {
+        R"({"folder":"inbox","subject":"x","sender":"\")" + std::string(242, 'N') +
+            R"(\" <+15550100>"})",
+        R"({"folder":"inbox","subject":"x","sender":"+1555010)" + std::string(43, '0') + R"("})",
+    };
+    for (const char* message : spoofing) {
+        ConsoleRun run = OnDevice({"sms", "import", WriteFile("s.jsonl", message).string()});
+        EXPECT_EQ(run.status, 1) << message;
+        EXPECT_NE(run.err.find("would seem to come from another number"), std::string::npos)
+            << message << ": " << run.err;
+    }
+    for (const std::string& message : cut) {
+        ConsoleRun run = OnDevice({"sms", "import", WriteFile("s.jsonl", message).string()});
+        EXPECT_EQ(run.status, 1) << message;
+        EXPECT_NE(run.err.find("characters the handset reads"), std::string::npos)
+            << message << ": " << run.err;
+    }
+    EXPECT_EQ(OnDevice({"sms", "list"}).out, "");
+    // What the sender form carries is taken as it is.
+    ASSERT_EQ(OnDevice({"sms", "receive", "--name", "Bank & Co (Mail)", "--from", "+15550100",
+                        "--at", "2024-03-05T10:00:00Z", "hi"})
+                  .status,
+              0);
+    // Up to the length the handset reads whole.
+    ASSERT_EQ(OnDevice({"sms", "receive", "--name", std::string(241, 'N'), "--from", "+15550100",
+                        "--at", "2024-03-04T10:00:00Z", "hi"})
+                  .status,
+              0);
+    EXPECT_EQ(OnDevice({"sms", "list"}).out,
+              "2024-03-05T10:00:00Z  unread  \"Bank & Co (Mail)\" <+15550100>  hi\n"
+              "2024-03-04T10:00:00Z  unread  \"" +
+                  std::string(241, 'N') + "\" <+15550100>  hi\n");
+}
+
+TEST_F(DeviceConsole, AForeignDatabaseIsRefusedUnchanged) {
+    fs::create_directories(device);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((device / "store.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE invoices(total); INSERT INTO invoices VALUES(12)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = ReadAll(device / "store.db");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"sms", "list"},
+          std::vector<std::string>{"sms", "receive", "--from", "+1", "hi"}}) {
+        ConsoleRun run = OnDevice(words);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("not a message store: an SQLite database with the table invoices"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_TRUE(ReadAll(device / "store.db") == before);
+    EXPECT_FALSE(fs::exists(device / "store.db-wal"));
+    EXPECT_FALSE(fs::exists(device / "store.db-shm"));
+}
+
+TEST_F(DeviceConsole, ADatabaseLinkIsRefusedAndNothingOutsideChanges) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> change; // a command that writes to that database
+    };
+    const Case cases[] = {
+        {"store.db", {"sms", "receive", "--from", "+1", "hi"}},
+        {"sim.db", {"sim", "store", "Ann", "+15550101"}},
+        {"contacts.db", {"contacts", "add", "--name", "Ann", "--mobile", "+15550101"}},
+    };
+    // Another device's databases, which a link would let this one write.
+    const fs::path other = scratch / "other";
+    for (const Case& c : cases) {
+        device = other;
+        ASSERT_EQ(OnDevice(c.change).status, 0) << c.file;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        device = scratch / (std::string("device-") + c.file);
+        fs::create_directories(device);
+        const std::string before = ReadAll(other / c.file);
+        fs::create_symlink(other / c.file, device / c.file);
+        ConsoleRun run = OnDevice(c.change);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(std::string(c.file) + " is a link"), std::string::npos) << run.err;
+        EXPECT_TRUE(ReadAll(other / c.file) == before);
+        // A dangling one: its target is never made.
+        fs::remove(device / c.file);
+        fs::create_symlink(scratch / "made-outside.db", device / c.file);
+        EXPECT_EQ(OnDevice(c.change).status, 1);
+        EXPECT_FALSE(fs::exists(scratch / "made-outside.db"));
+    }
+}
+
+TEST_F(DeviceConsole, ARootWhoseDirectoryIsALinkIsNoDevice) {
+    const fs::path shared = scratch / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    for (const char* directory : {"run", "fs"}) {
+        SCOPED_TRACE(directory);
+        device = scratch / (std::string("device-") + directory);
+        fs::create_directories(device);
+        fs::create_symlink(shared, device / directory);
+        ConsoleRun run = OnDevice({"sms", "receive", "--from", "+1", "hi"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(directory + std::string(" is a link")), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(device / "store.db"));
+        EXPECT_EQ(fs::status(shared).permissions(), fs::perms::all);
+    }
 }
 
 } // namespace

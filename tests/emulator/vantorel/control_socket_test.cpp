@@ -3,6 +3,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,9 +44,11 @@ class RawConnection {
     ~RawConnection() { close(fd_); }
 
     bool connected() const { return connected_; }
-    void Send(const std::string& bytes) {
-        ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
+    void Send(const std::string& bytes) { ASSERT_TRUE(TrySend(bytes)); }
+    // For a connection the server may already have closed.
+    bool TrySend(const std::string& bytes) {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
     }
     // The next reply line; absent when the server closed the connection or `bound` passed.
     std::optional<std::string> ReadLine(int boundMs = 5000) {
@@ -192,7 +198,14 @@ TEST_F(ControlSocketTest, RequestOfExactlyTheLimitIsRead) {
     EXPECT_EQ(json::parse(*line), (json{{"ok", true}, {"window", nullptr}}));
 }
 
-TEST_F(ControlSocketTest, SilentClientNeitherHoldsUpOthersNorStaysConnected) {
+const char kFindNothing[] = "{\"op\": \"find_window\", \"class\": \"NoSuchClass\"}\n";
+
+TEST_F(ControlSocketTest, AnUnfinishedRequestIsClosedButAnIdleConnectionStaysOpen) {
+    // A client that keeps its connection between requests, as the console does.
+    RawConnection kept(root_);
+    kept.Send(kFindNothing);
+    ASSERT_TRUE(kept.ReadLine());
+
     RawConnection silent(root_);
     ASSERT_TRUE(silent.connected());
     silent.Send("{\"op\": "); // and nothing more
@@ -202,6 +215,100 @@ TEST_F(ControlSocketTest, SilentClientNeitherHoldsUpOthersNorStaysConnected) {
     const int bound = static_cast<int>(control::kRequestTimeout.count()) + 2000;
     EXPECT_FALSE(silent.ReadLine(bound));
     EXPECT_FALSE(silent.timedOut()) << "the server kept the silent connection open";
+
+    // Longer than a request may take, and the idle connection still answers.
+    kept.Send(kFindNothing);
+    auto line = kept.ReadLine();
+    ASSERT_TRUE(line) << "the idle connection was closed";
+    EXPECT_EQ(json::parse(*line), (json{{"ok", true}, {"window", nullptr}}));
+}
+
+TEST_F(ControlSocketTest, FindAndRaiseAnswerWhileAnotherRequestWaits) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    control::SetHandler("run", [&](const json&) {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return json{{"output", "waited"}};
+    });
+    RawConnection waiting(root_);
+    waiting.Send("{\"op\": \"run\", \"command\": \"wait 600000\"}\n");
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return entered; }));
+    }
+    for (const json& request : {json{{"op", "find_window"}, {"class", "NoSuchClass"}},
+                                json{{"op", "raise_window"}, {"window", 65540}}}) {
+        const auto start = std::chrono::steady_clock::now();
+        json reply = Ask(root_, request);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100))
+            << request;
+        EXPECT_TRUE(reply.contains("ok")) << reply;
+    }
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    auto line = waiting.ReadLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(json::parse(*line), (json{{"ok", true}, {"output", "waited"}}));
+}
+
+TEST_F(ControlSocketTest, IdleConnectionsNeverLockOutANewOne) {
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (size_t i = 0; i < control::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(root_));
+        idle.back()->Send(kFindNothing);
+        ASSERT_TRUE(idle.back()->ReadLine()) << i;
+    }
+    // The bound is reached: the next one still gets in, in place of the oldest.
+    ExpectServerAnswers();
+    EXPECT_FALSE(idle.front()->ReadLine());
+    EXPECT_FALSE(idle.front()->timedOut()) << "the oldest idle connection was kept";
+    idle.back()->Send(kFindNothing);
+    EXPECT_TRUE(idle.back()->ReadLine());
+}
+
+TEST_F(ControlSocketTest, ANewConnectionIsRefusedWhenEveryOneIsInsideARequest) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t entered = 0;
+    bool released = false;
+    control::SetHandler("run", [&](const json&) {
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return json::object();
+    });
+    std::vector<std::unique_ptr<RawConnection>> busy;
+    for (size_t i = 0; i < control::kMaxConnections; ++i) {
+        busy.push_back(std::make_unique<RawConnection>(root_));
+        busy.back()->Send("{\"op\": \"run\", \"command\": \"wait 1\"}\n");
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5),
+                                     [&] { return entered == control::kMaxConnections; }));
+    }
+    RawConnection refused(root_);
+    refused.TrySend(kFindNothing); // fails when the server closed it first
+    EXPECT_FALSE(refused.ReadLine());
+    EXPECT_FALSE(refused.timedOut());
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    for (auto& connection : busy) {
+        EXPECT_TRUE(connection->ReadLine());
+    }
+    ExpectServerAnswers();
 }
 
 TEST_F(ControlSocketTest, ConnectionsOfAnotherUserAreClosedUnanswered) {

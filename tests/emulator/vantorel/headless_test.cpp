@@ -1,4 +1,7 @@
+#include <cstdlib>
 #include <fstream>
+
+#include <sys/stat.h>
 
 #include "emulator_run.h"
 #include "handset/contacts_store.h"
@@ -295,6 +298,49 @@ TEST_F(EmulatorRunTest, HelpVersionAndVerbose) {
     EXPECT_NE(verbose.err.find("device " + root + "\n"), std::string::npos) << verbose.err;
     EXPECT_NE(verbose.err.find("control socket " + root + "/run/control.sock\n"), std::string::npos)
         << verbose.err;
+}
+
+TEST_F(EmulatorRunTest, AStartOnAForeignDatabaseRefusesItUnchanged) {
+    std::filesystem::create_directories(device_);
+    const std::string other = "CREATE TABLE photos(path); INSERT INTO photos VALUES('a.jpg');";
+    ASSERT_EQ(std::system(
+                  ("sqlite3 '" + (device_ / "store.db").string() + "' \"" + other + "\"").c_str()),
+              0);
+    std::ifstream in(device_ / "store.db", std::ios::binary);
+    const std::string before(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(before.empty());
+
+    ProcessResult run = RunHeadless("dump\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("not a message store: an SQLite database with the table photos"),
+              std::string::npos)
+        << run.err;
+    std::ifstream after(device_ / "store.db", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}) == before);
+    EXPECT_FALSE(std::filesystem::exists(device_ / "store.db-wal"));
+}
+
+TEST_F(EmulatorRunTest, AFirstStartLeavesNothingForOtherUsers) {
+    // The phone book's greeting is closed first, as a person would.
+    ProcessResult run = RunHeadless("key ACTION\nmenu Menu/Exit\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::filesystem::path program = device_ / "fs" / "Program Files" / "Vantorel";
+    struct stat root {};
+    ASSERT_EQ(stat(device_.c_str(), &root), 0);
+    EXPECT_EQ(root.st_mode & 07777, 0700u);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(device_)) {
+        struct stat status {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &status), 0);
+        if (S_ISSOCK(status.st_mode)) {
+            continue;
+        }
+        // The program's directory inside fs/ too.
+        EXPECT_EQ(status.st_mode & 07777, S_ISDIR(status.st_mode) ? 0700u : 0600u)
+            << entry.path();
+    }
+    EXPECT_TRUE(std::filesystem::exists(program / "maillist.dat"));
+    EXPECT_TRUE(std::filesystem::exists(device_ / "sim.db"));
+    EXPECT_TRUE(std::filesystem::exists(device_ / "contacts.db"));
 }
 
 } // namespace

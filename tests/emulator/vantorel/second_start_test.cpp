@@ -1,3 +1,6 @@
+#include <optional>
+#include <thread>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -138,6 +141,47 @@ TEST_F(SecondStartTest, GarbageOnTheControlSocketLeavesTheHandsetRunning) {
     ASSERT_TRUE(reply) << error;
     EXPECT_EQ(json::parse(reply->value("output", "")).value("caption", ""), "SMS: Inbox");
 
+    first.Write("menu Menu/Exit\n");
+    first.CloseInput();
+    EXPECT_EQ(first.Wait(seconds(30)), 0) << first.Errors();
+}
+
+TEST_F(SecondStartTest, ARunRequestThatWaitsHoldsUpNoSecondStart) {
+    ChildProcess first({VT_VANTOREL, "--headless", "--script", "-", "--device", device_.string()});
+    // The phone book's greeting is closed first, as a person would.
+    first.Write("key ACTION\ndump\n");
+    ASSERT_TRUE(first.ReadLine(seconds(30))) << first.Errors();
+
+    // Another terminal drives the handset through a long wait.
+    constexpr int kWaitMs = 4000;
+    std::string error;
+    auto waiting = handset::control::Client::Connect(device_, &error);
+    ASSERT_TRUE(waiting) << error;
+    std::optional<json> waited;
+    std::thread driver([&] {
+        std::string why;
+        waited =
+            waiting->Send({{"op", "run"}, {"command", "wait " + std::to_string(kWaitMs)}}, &why);
+    });
+    std::this_thread::sleep_for(milliseconds(200)); // the wait has begun
+
+    const auto start = std::chrono::steady_clock::now();
+    auto asking = handset::control::Client::Connect(device_, &error);
+    ASSERT_TRUE(asking) << error;
+    auto found = asking->Send({{"op", "find_window"}, {"class", "Vantorel"}}, &error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(100));
+    ASSERT_TRUE(found) << error;
+    EXPECT_TRUE(found->value("window", json()).is_number_unsigned()) << *found;
+
+    ProcessResult second = WindowedSecondStart();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(kWaitMs))
+        << "the second start waited for the first's script";
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "");
+
+    driver.join();
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(waited->value("ok", false), true) << *waited;
     first.Write("menu Menu/Exit\n");
     first.CloseInput();
     EXPECT_EQ(first.Wait(seconds(30)), 0) << first.Errors();

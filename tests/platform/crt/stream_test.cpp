@@ -1,5 +1,6 @@
 // _wfopen, fgetws, fputws: modes, line splitting, end of file and failing opens.
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "device_files.h"
@@ -41,6 +42,8 @@ TEST_F(CrtStream, OpenModes) {
         {u"r+", "old", true, u"N", "Nld"},          {u"wb", "old", true, u"x", "x"},
         {u"x", "old", false, nullptr, "old"},       {u"", "old", false, nullptr, "old"},
         {u"rw", "old", false, nullptr, "old"},      {u"w+z", "old", false, nullptr, "old"},
+        {u"wx", nullptr, true, u"new", "new"},      {u"w+x", "old", false, nullptr, "old"},
+        {u"rx", "old", false, nullptr, "old"},      {u"ax", "old", false, nullptr, "old"},
     };
     for (const ModeCase& c : cases) {
         std::filesystem::remove(HostPath("f.txt"));
@@ -236,6 +239,147 @@ TEST_F(CrtStream, WrongDirectionFails) {
     WCHAR buf[8];
     EXPECT_EQ(fgetws(buf, 8, writing), nullptr);
     fclose(writing);
+}
+
+// --- Text mode: a CRLF written elsewhere is a line end --------------------------------
+
+TEST_F(CrtStream, TextModeTakesCrLfAsTheNewline) {
+    struct Case {
+        const char* what;
+        const WCHAR* mode;
+        std::string content;
+        int n;
+        std::vector<std::u16string> pieces;
+    };
+    const Case cases[] = {
+        {"CRLF lines", u"r", "Work|Ann;555\r\nHome\r\n", 1024, {u"Work|Ann;555\n", u"Home\n"}},
+        {"\"t\" is text too", u"rt", "a\r\nb", 1024, {u"a\n", u"b"}},
+        {"binary keeps the CR", u"rb", "a\r\nb", 1024, {u"a\r\n", u"b"}},
+        {"a lone CR is a character", u"r", "a\rb\n", 1024, {u"a\rb\n"}},
+        {"a CR before a CRLF stays", u"r", "a\r\r\n", 1024, {u"a\r\n"}},
+        {"a CR at the end of the file stays", u"r", "a\r", 1024, {u"a\r"}},
+        {"CRLF takes one unit of the buffer", u"r", "ab\r\ncd", 4, {u"ab\n", u"cd"}},
+        {"CRLF after a full buffer", u"r", "ab\r\n", 3, {u"ab", u"\n"}},
+        {"a CR before a character above the BMP",
+         u"r",
+         "a\r\xF0\x9F\x98\x80\n",
+         1024,
+         {u"a\r\U0001F600\n"}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes("f.txt", c.content);
+        FILE* f = _wfopen(u"\\f.txt", c.mode);
+        ASSERT_NE(f, nullptr) << c.what;
+        EXPECT_EQ(ReadPieces(f, c.n), c.pieces) << c.what;
+        EXPECT_EQ(ferror(f), 0) << c.what;
+        fclose(f);
+    }
+}
+
+TEST_F(CrtStream, TextModeWritesNewlinesAndKeepsACrBeforeOne) {
+    FILE* text = _wfopen(u"\\text.txt", u"w");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(fputws(u"one\ntwo\r\nthree\r", text), 0);
+    fclose(text);
+    EXPECT_EQ(ReadBytes("text.txt"), "one\ntwo\r\r\nthree\r");
+    FILE* back = _wfopen(u"\\text.txt", u"r");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(ReadPieces(back, 64),
+              (std::vector<std::u16string>{u"one\n", u"two\r\n", u"three\r"}));
+    fclose(back);
+
+    FILE* binary = _wfopen(u"\\binary.txt", u"wb");
+    ASSERT_NE(binary, nullptr);
+    EXPECT_EQ(fputws(u"two\r\n", binary), 0);
+    fclose(binary);
+    EXPECT_EQ(ReadBytes("binary.txt"), "two\r\n");
+}
+
+// --- A read error is told from the end of the file ---------------------------------------
+
+TEST_F(CrtStream, AFailingReadIsAnErrorNotTheEnd) {
+    WriteBytes("f.txt", "one\ntwo\nthree\n");
+    handset::faults::Add({"fgetws@f.txt", 2, 0});
+    FILE* f = _wfopen(u"\\f.txt", u"r");
+    ASSERT_NE(f, nullptr);
+    WCHAR buf[16];
+    ASSERT_NE(fgetws(buf, 16, f), nullptr);
+    EXPECT_EQ(std::u16string(buf), u"one\n");
+    EXPECT_EQ(ferror(f), 0);
+    EXPECT_EQ(fgetws(buf, 16, f), nullptr);
+    EXPECT_NE(ferror(f), 0);
+    EXPECT_EQ(feof(f), 0);
+    EXPECT_EQ(fgetws(buf, 16, f), nullptr); // the stream stays broken
+    EXPECT_EQ(fclose(f), 0);
+    EXPECT_EQ(ReadBytes("f.txt"), "one\ntwo\nthree\n");
+    EXPECT_EQ(handset::faults::CallCount("fgetws@f.txt"), 3u);
+}
+
+TEST_F(CrtStream, ADirectoryOpensButCannotBeRead) {
+    std::filesystem::create_directory(HostPath("dir.dat"));
+    FILE* f = _wfopen(u"\\dir.dat", u"r");
+    ASSERT_NE(f, nullptr);
+    WCHAR buf[16];
+    EXPECT_EQ(fgetws(buf, 16, f), nullptr);
+    EXPECT_NE(ferror(f), 0);
+    fclose(f);
+}
+
+// --- Files made by the handset are the user's, and stay inside the device -----------------
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+TEST_F(CrtStream, FilesAreMadeForTheUserAlone) {
+    for (const WCHAR* mode : {u"w", u"w+x", u"a"}) {
+        std::filesystem::remove(HostPath("f.txt"));
+        FILE* f = _wfopen(u"\\f.txt", mode);
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+        EXPECT_EQ(ModeOf(HostPath("f.txt")), 0600u);
+    }
+    // An existing file keeps the mode it has.
+    ASSERT_EQ(chmod(HostPath("f.txt").c_str(), 0640), 0);
+    FILE* f = _wfopen(u"\\f.txt", u"w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(ModeOf(HostPath("f.txt")), 0640u);
+}
+
+TEST_F(CrtStream, ALinkOutOfTheDeviceIsNeverOpened) {
+    const std::filesystem::path outside = root_ / "outside.txt";
+    for (const WCHAR* mode : {u"r", u"r+", u"w", u"w+", u"a", u"w+x"}) {
+        std::u16string text(mode);
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        std::ofstream(outside) << "someone else's";
+        std::filesystem::remove(HostPath("planted.dat"));
+        std::filesystem::create_symlink(outside, HostPath("planted.dat"));
+        EXPECT_EQ(_wfopen(u"\\planted.dat", mode), nullptr);
+        std::ifstream in(outside);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
+    }
+    // A dangling one is not followed to make its target either.
+    std::filesystem::remove(HostPath("planted.dat"));
+    std::filesystem::create_symlink(root_ / "made.txt", HostPath("planted.dat"));
+    EXPECT_EQ(_wfopen(u"\\planted.dat", u"w+"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(root_ / "made.txt"));
+}
+
+TEST_F(CrtStream, ALinkInsideTheDeviceIsFollowed) {
+    std::filesystem::create_directories(HostPath("shared"));
+    WriteBytes("shared/lists.dat", "A\n");
+    std::filesystem::create_symlink("shared/lists.dat", HostPath("maillist.dat"));
+    FILE* f = _wfopen(u"\\maillist.dat", u"a");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fputws(u"B\n", f), 0);
+    fclose(f);
+    EXPECT_EQ(ReadBytes("shared/lists.dat"), "A\nB\n");
+    // An exclusive file is never made through a link, even one inside the device.
+    EXPECT_EQ(_wfopen(u"\\maillist.dat", u"wx"), nullptr);
+    EXPECT_EQ(ReadBytes("shared/lists.dat"), "A\nB\n");
 }
 
 } // namespace

@@ -50,7 +50,8 @@ TEST_F(DeviceDemoProgram, DumpListsTheMainWindowItsChildAndWhatItDrew) {
     EXPECT_EQ(drawn["rect"], json({0, 0, 168, 20}));
     EXPECT_EQ(drawn["color"], RGB(0, 0, 128));
     EXPECT_EQ(drawn["bkmode"], TRANSPARENT);
-    EXPECT_TRUE(drawn["font"].contains("face"));
+    EXPECT_EQ(drawn["font"]["face"], "System");
+    EXPECT_EQ(drawn["font"]["files"], json::array({"DejaVuSans.ttf"}));
 }
 
 TEST_F(DeviceDemoProgram, ScreenshotMatchesTheStoredOne) {

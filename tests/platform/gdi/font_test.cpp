@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "gdi_fixture.h"
 
 namespace {
@@ -30,6 +35,12 @@ TEST_F(GdiFont, CellHeightsFollowThePositiveHeight) {
         EXPECT_EQ(tm.tmHeight, c.height);
         EXPECT_EQ(tm.tmAscent + tm.tmDescent, c.height);
         EXPECT_EQ(tm.tmWeight, c.weight);
+        // The widest Latin-1 character, to the pixel or one above.
+        int widest = 0;
+        for (char16_t ch = 0x20; ch < 0x100; ++ch)
+            widest = ch == 0x7F ? widest : std::max(widest, Width(std::u16string(1, ch)));
+        EXPECT_GE(tm.tmMaxCharWidth, widest);
+        EXPECT_LE(tm.tmMaxCharWidth, widest + 1);
         SIZE size{};
         ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Ag", 2, &size));
         EXPECT_EQ(size.cy, c.height);
@@ -86,27 +97,46 @@ TEST_F(GdiFont, NegativeHeightIsTheEmAndZeroTheDefault) {
         EXPECT_TRUE(DeleteObject(f));
 }
 
-TEST_F(GdiFont, EveryFaceIsTheSansAndHeavyWeightsAreBold) {
-    const std::u16string text = u"Measure this text";
-    auto widthWith = [&](LONG weight, const char16_t* face) {
-        LOGFONTW lf = Logfont(17, weight, face);
+// "Nina" is the handset's narrow face; any other name is the wide sans. The drawn
+// text's record names the file each font drew with.
+TEST_F(GdiFont, NinaIsTheNarrowFaceOtherNamesTheSansAndHeavyWeightsBold) {
+    struct Case {
+        const char16_t* face;
+        LONG weight;
+        const char* file;
+    } cases[] = {
+        {u"Nina", FW_NORMAL, "DejaVuSansCondensed.ttf"},
+        {u"NINA", FW_NORMAL, "DejaVuSansCondensed.ttf"},
+        {u"Nina", FW_DONTCARE, "DejaVuSansCondensed.ttf"},
+        {u"Nina", 599, "DejaVuSansCondensed.ttf"},
+        {u"Nina", FW_SEMIBOLD, "DejaVuSansCondensed-Bold.ttf"},
+        {u"Nina", FW_BOLD, "DejaVuSansCondensed-Bold.ttf"},
+        {u"No Such Face", FW_NORMAL, "DejaVuSans.ttf"},
+        {u"", FW_NORMAL, "DejaVuSans.ttf"},
+        {u"Tahoma", FW_HEAVY, "DejaVuSans-Bold.ttf"},
+    };
+    std::map<std::string, int> widths;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.weight));
+        LOGFONTW lf = Logfont(17, c.weight, c.face);
         HFONT f = CreateFontIndirectW(&lf);
-        EXPECT_NE(f, nullptr);
+        ASSERT_NE(f, nullptr);
         HGDIOBJ old = SelectObject(dc, f);
-        int w = Width(text);
+        handset::gdi::ClearDrawnTexts(owner);
+        RECT box{0, 0, kWidth, kHeight};
+        DrawTextW(dc, u"Measure this text", -1, &box, 0);
+        auto drawn = handset::gdi::DrawnTexts(owner);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].files, std::vector<std::string>{c.file});
+        const int width = Width(u"Measure this text");
+        auto [known, added] = widths.emplace(c.file, width);
+        EXPECT_EQ(known->second, width) << "one file, one width";
         SelectObject(dc, old);
         DeleteObject(f);
-        return w;
-    };
-    const int nina = widthWith(FW_NORMAL, u"Nina");
-    EXPECT_EQ(widthWith(FW_NORMAL, u"No Such Face"), nina);
-    EXPECT_EQ(widthWith(FW_NORMAL, u""), nina);
-    EXPECT_EQ(widthWith(FW_DONTCARE, u"Nina"), nina);
-    EXPECT_EQ(widthWith(599, u"Nina"), nina);
-    const int bold = widthWith(FW_SEMIBOLD, u"Nina");
-    EXPECT_GT(bold, nina);
-    EXPECT_EQ(widthWith(FW_BOLD, u"Nina"), bold);
-    EXPECT_EQ(widthWith(FW_HEAVY, u"Tahoma"), bold);
+    }
+    EXPECT_LT(widths["DejaVuSansCondensed.ttf"], widths["DejaVuSans.ttf"]);
+    EXPECT_LT(widths["DejaVuSansCondensed.ttf"], widths["DejaVuSansCondensed-Bold.ttf"]);
+    EXPECT_LT(widths["DejaVuSansCondensed-Bold.ttf"], widths["DejaVuSans-Bold.ttf"]);
 }
 
 TEST_F(GdiFont, GetObjectGivesBackTheLogfont) {

@@ -79,6 +79,38 @@ TEST_F(GdiMeasure, EveryPrefixIsTheSumOfItsAdvances) {
     }
 }
 
+// Prefixes measured in any order, after other texts that share their start, and ending
+// inside a surrogate pair, measure what the same units measure with partial extents
+// asked for (which are summed afresh).
+TEST_F(GdiMeasure, PrefixesInAnyOrderMeasureAsFreshOnes) {
+    const std::u16string text = u"ab\u4f60\U0001F600c\U0001F44D\U0001F44Dd e";
+    const std::u16string other = u"ab\u4f60\U0001F602zz";
+    auto fresh = [&](const std::u16string& s, int n) {
+        std::vector<int> dx(static_cast<size_t>(n) + 1);
+        SIZE size{};
+        EXPECT_TRUE(GetTextExtentExPointW(dc, s.c_str(), n, 0, nullptr, dx.data(), &size));
+        return size.cx;
+    };
+    auto plain = [&](const std::u16string& s, int n) {
+        SIZE size{};
+        EXPECT_TRUE(GetTextExtentExPointW(dc, s.c_str(), n, 0, nullptr, nullptr, &size));
+        return size.cx;
+    };
+    const int length = static_cast<int>(text.size());
+    std::vector<int> order;
+    for (int n = 0; n <= length; ++n)
+        order.push_back(n);
+    for (int n = length; n >= 0; --n)
+        order.push_back(n);
+    for (int n = 0; n <= length; n += 3)
+        order.push_back(n), order.push_back(length - n);
+    for (int n : order) {
+        EXPECT_EQ(plain(text, n), fresh(text, n)) << "prefix " << n;
+        const int m = std::min(n, static_cast<int>(other.size()));
+        EXPECT_EQ(plain(other, m), fresh(other, m)) << "other prefix " << m;
+    }
+}
+
 TEST_F(GdiMeasure, PrintableCharactersTakeRoom) {
     for (char16_t c : std::u16string(u"il. MW@\u00E9\u20AC\u0416"))
         EXPECT_GT(Width(std::u16string(1, c)), 0) << int(c);
@@ -120,7 +152,7 @@ TEST_F(GdiMeasure, SameFontGivesTheSameWidthsOnAnyDC) {
     handset::gdi::Surface other;
     other.Resize(10, 10);
     HDC second = handset::gdi::CreateSurfaceDC(&other, POINT{3, 3}, RECT{0, 0, 10, 10}, nullptr);
-    LOGFONTW lf = Logfont(17, FW_NORMAL, u"Some Other Face");
+    LOGFONTW lf = Logfont(17, FW_NORMAL, u"nina");
     HFONT f = CreateFontIndirectW(&lf);
     SelectObject(second, f);
     SIZE size{};

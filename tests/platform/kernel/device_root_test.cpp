@@ -1,4 +1,6 @@
 #include <fstream>
+#include <unistd.h>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using handset::device::MapPath;
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
 
 class KernelDeviceRoot : public TempDeviceTest {};
 
@@ -122,6 +130,7 @@ TEST_F(KernelDeviceRoot, SettingsKeepKeyValueLines) {
         ++files;
     }
     EXPECT_EQ(files, 3); // fs/, run/, settings.ini: no temporary left behind
+    EXPECT_EQ(ModeOf(root_ / "settings.ini"), 0600u);
 }
 
 TEST_F(KernelDeviceRoot, SettingsReadHandWrittenFiles) {
@@ -142,6 +151,140 @@ TEST_F(KernelDeviceRoot, ASettingCannotWriteAnother) {
     EXPECT_FALSE(SetSetting("", "c"));
     EXPECT_EQ(handset::device::Setting("own_number", ""), "+1555");
     EXPECT_EQ(handset::device::Setting("sim", "none"), "none");
+}
+
+// --- Nothing of the device reaches outside it ------------------------------------------
+
+TEST_F(KernelDeviceRoot, ANewRootAndItsDirectoriesAreTheUsersAlone) {
+    fs::path fresh = root_ / "new" / "device";
+    std::string error;
+    ASSERT_TRUE(handset::device::SetRoot(fresh, &error)) << error;
+    EXPECT_EQ(ModeOf(fresh), 0700u);
+    EXPECT_EQ(ModeOf(fresh / "fs"), 0700u);
+    EXPECT_EQ(ModeOf(fresh / "run"), 0700u);
+}
+
+TEST_F(KernelDeviceRoot, AnExistingRootWithContentKeepsItsMode) {
+    fs::path shared = root_ / "shared";
+    fs::create_directories(shared);
+    std::ofstream(shared / "notes.txt") << "x";
+    ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
+    ASSERT_TRUE(handset::device::SetRoot(shared));
+    EXPECT_EQ(ModeOf(shared), 0755u);
+    EXPECT_EQ(ModeOf(shared / "fs"), 0700u);
+}
+
+TEST_F(KernelDeviceRoot, ADirectoryOfTheRootThatIsALinkIsRefusedAndLeftAlone) {
+    for (const char* name : {"run", "fs"}) {
+        SCOPED_TRACE(name);
+        fs::path outside = root_ / (std::string("outside-") + name);
+        fs::create_directories(outside);
+        ASSERT_EQ(chmod(outside.c_str(), 0755), 0);
+        fs::path device = root_ / (std::string("device-") + name);
+        fs::create_directories(device);
+        fs::create_directory_symlink(outside, device / name);
+        std::string error;
+        EXPECT_FALSE(handset::device::SetRoot(device, &error));
+        EXPECT_NE(error.find("is a link"), std::string::npos) << error;
+        EXPECT_EQ(ModeOf(outside), 0755u); // a shared directory keeps its mode
+        EXPECT_TRUE(fs::is_empty(outside));
+        EXPECT_EQ(handset::device::Root(), root_);
+    }
+}
+
+struct LinkCase {
+    const char* name;
+    const char* link;   // made at fs/<link>
+    std::string target; // "@" stands for the test's own root, outside fs/
+    const char* path;   // the handset path mapped
+    const char* mapped; // relative to fs/, or null when refused
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KernelDeviceRootLinks : public TempDeviceTest,
+                              public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(KernelDeviceRootLinks, AreFollowedOnlyWhileTheyStayInsideFs) {
+    const LinkCase& c = GetParam();
+    fs::path files = root_ / "fs";
+    fs::create_directories(files / "data" / "deep");
+    fs::path link = files / c.link;
+    fs::create_directories(link.parent_path());
+    std::string target = c.target;
+    if (target.rfind("@", 0) == 0) {
+        target = root_.string() + target.substr(1);
+    }
+    fs::create_symlink(target, link);
+    std::optional<fs::path> mapped = MapPath(std::u16string(c.path, c.path + strlen(c.path)));
+    if (c.mapped == nullptr) {
+        EXPECT_FALSE(mapped.has_value()) << *mapped;
+        EXPECT_EQ(errno, EACCES);
+    } else {
+        ASSERT_TRUE(mapped.has_value());
+        EXPECT_EQ(*mapped, files / c.mapped);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernel, KernelDeviceRootLinks,
+    ::testing::Values(
+        LinkCase{"RelativeInside", "a/list", "../data/list", "\\a\\list", "data/list"},
+        LinkCase{"DirectoryInside", "dir", "data/deep", "\\dir\\x.dat", "data/deep/x.dat"},
+        LinkCase{"AbsoluteInside", "abs", "@/fs/data", "\\abs\\x", "data/x"},
+        LinkCase{"UpAndDownInside", "a/b", "../data/deep/../../data/x", "\\a\\b", "data/x"},
+        LinkCase{"RelativeOutside", "p/maillist.dat", "../../outside.dat", "\\p\\maillist.dat",
+                 nullptr},
+        LinkCase{"AbsoluteOutside", "p/maillist.dat", "/etc/passwd", "\\p\\maillist.dat", nullptr},
+        LinkCase{"DanglingOutside", "p/maillist.dat", "@/planted/new.dat", "\\p\\maillist.dat",
+                 nullptr},
+        LinkCase{"DirectoryOutside", "p", "@/run", "\\p\\control.sock", nullptr},
+        LinkCase{"ToTheRootItself", "p", "@", "\\p\\store.db", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KernelDeviceRoot, ALastLinkIsKeptForCallsThatWorkOnTheLinkItself) {
+    fs::create_symlink("/etc/passwd", root_ / "fs" / "planted");
+    EXPECT_FALSE(MapPath(u"\\planted").has_value());
+    std::optional<fs::path> mapped = MapPath(u"\\planted", handset::device::LastLink::Keep);
+    ASSERT_TRUE(mapped.has_value());
+    EXPECT_EQ(*mapped, root_ / "fs" / "planted");
+}
+
+TEST_F(KernelDeviceRoot, ALinkLoopMapsToNothing) {
+    fs::create_symlink("b", root_ / "fs" / "a");
+    fs::create_symlink("a", root_ / "fs" / "b");
+    EXPECT_FALSE(MapPath(u"\\a\\x").has_value());
+    EXPECT_EQ(errno, ELOOP);
+}
+
+TEST_F(KernelDeviceRoot, ADatabaseFileIsMadeForTheUserAloneAndNeverThroughALink) {
+    using handset::device::DeviceDatabaseFile;
+    std::string error;
+    std::optional<fs::path> made = DeviceDatabaseFile(root_, "store.db", &error);
+    ASSERT_TRUE(made.has_value()) << error;
+    EXPECT_EQ(*made, root_ / "store.db");
+    EXPECT_EQ(ModeOf(*made), 0600u);
+    EXPECT_EQ(fs::file_size(*made), 0u);
+
+    // An existing file is taken as it is.
+    std::ofstream(root_ / "sim.db") << "data";
+    ASSERT_EQ(chmod((root_ / "sim.db").c_str(), 0640), 0);
+    ASSERT_TRUE(DeviceDatabaseFile(root_, "sim.db", &error).has_value()) << error;
+    EXPECT_EQ(ModeOf(root_ / "sim.db"), 0640u);
+
+    fs::path outside = root_ / "elsewhere.db";
+    std::ofstream(outside) << "someone else's";
+    fs::create_symlink(outside, root_ / "contacts.db");
+    EXPECT_FALSE(DeviceDatabaseFile(root_, "contacts.db", &error).has_value());
+    EXPECT_NE(error.find("contacts.db is a link"), std::string::npos) << error;
+    fs::create_symlink(root_ / "nowhere.db", root_ / "dangling.db");
+    EXPECT_FALSE(DeviceDatabaseFile(root_, "dangling.db", &error).has_value());
+    EXPECT_FALSE(fs::exists(root_ / "nowhere.db"));
+    fs::create_directory(root_ / "folder.db");
+    EXPECT_FALSE(DeviceDatabaseFile(root_, "folder.db", &error).has_value());
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 } // namespace

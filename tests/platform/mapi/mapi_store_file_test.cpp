@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "mapi_test_device.h"
 
@@ -91,6 +96,11 @@ TEST(MapiStoreFile, TheFolderListingWalksTheDeliveryIndex) {
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(MapiStoreFile, DamagedOrForeignFilesFailTheLogon) {
     struct Case {
         const char* what;
@@ -107,9 +117,91 @@ TEST(MapiStoreFile, DamagedOrForeignFilesFailTheLogon) {
         SCOPED_TRACE(c.what);
         TestDevice device;
         WriteFile(device.StoreFile(), c.bytes);
+        std::string error;
+        EXPECT_EQ(handset::mapi::MessageStore::Open(device.Root(), &error), nullptr);
+        EXPECT_NE(error.find("not a message store ("), std::string::npos) << error;
+        EXPECT_NE(error.find("it was left unchanged"), std::string::npos) << error;
         HRESULT hr = LogOnAndListStores();
         EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
         EXPECT_EQ(LiveInterfaces(), 0u);
+        EXPECT_TRUE(ReadBytes(device.StoreFile()) == c.bytes) << "the file was written to";
+    }
+}
+
+std::vector<std::string> NamesIn(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct ForeignCase {
+    const char* name;
+    const char* sql; // makes the other program's database
+    const char* found;
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MapiForeignStoreFile : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(MapiForeignStoreFile, IsRefusedUnchangedSayingWhatWasFound) {
+    const ForeignCase& c = GetParam();
+    TestDevice device;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(device.StoreFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    const std::string before = ReadBytes(device.StoreFile());
+    const std::vector<std::string> names = NamesIn(device.Root());
+
+    std::string error;
+    EXPECT_EQ(handset::mapi::MessageStore::Open(device.Root(), &error), nullptr);
+    EXPECT_NE(error.find(c.found), std::string::npos) << error;
+    EXPECT_EQ(LogOnAndListStores(), MAPI_E_CORRUPT_DATA);
+    EXPECT_EQ(LiveInterfaces(), 0u);
+    EXPECT_TRUE(ReadBytes(device.StoreFile()) == before) << "the file was written to";
+    EXPECT_EQ(NamesIn(device.Root()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mapi, MapiForeignStoreFile,
+    ::testing::Values(
+        ForeignCase{"Recipes", "CREATE TABLE recipes(name TEXT); INSERT INTO recipes VALUES('x')",
+                    "not a message store: an SQLite database with the table recipes (schema "
+                    "version 0)"},
+        ForeignCase{"VersionedWithOtherTables",
+                    "CREATE TABLE b(x); CREATE TABLE a(y); PRAGMA user_version = 1",
+                    "with the tables a, b (schema version 1)"},
+        ForeignCase{"OnlyAVersion", "PRAGMA user_version = 7",
+                    "an SQLite database without tables (schema version 7)"},
+        ForeignCase{"InWalMode", "PRAGMA journal_mode = WAL; CREATE TABLE notes(t TEXT)",
+                    "with the table notes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MapiStoreFile, AStoreDbLinkIsRefusedAndItsTargetLeftAlone) {
+    TestDevice device;
+    const std::filesystem::path elsewhere = device.Root() / "elsewhere.db";
+    std::filesystem::create_symlink(elsewhere, device.StoreFile());
+    std::string error;
+    EXPECT_EQ(handset::mapi::MessageStore::Open(device.Root(), &error), nullptr);
+    EXPECT_NE(error.find("store.db is a link"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+    EXPECT_TRUE(FAILED(LogOnAndListStores()));
+}
+
+TEST(MapiStoreFile, ANewStoreIsTheUsersAlone) {
+    TestDevice device;
+    device.Store();
+    device.Deliver(handset::mapi::Folder::Inbox, Sms("hi", "+15550142", 0, 0));
+    for (const char* name : {"store.db", "store.db-wal", "store.db-shm"}) {
+        struct stat status {};
+        ASSERT_EQ(stat((device.Root() / name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ TEST_F(ContactDatabase, AddsNothingWhenTheDatabaseFailsHalfway) {
     EXPECT_TRUE(listed->empty());
 }
 
+std::string FileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 struct ForeignFile {
     const char* name;
     const char* sql; // null: a file of text
@@ -107,9 +113,9 @@ void PrintTo(const ForeignFile& c, std::ostream* out) {
 const ForeignFile kForeignFiles[] = {
     {"Text", nullptr, "cannot open: file is not a database"},
     {"OtherTables", "CREATE TABLE people(name TEXT)",
-     "not a contact database (tables without a version)"},
+     "not a contact database (tables without a version); it was left unchanged"},
     {"NewerVersion", "CREATE TABLE contacts(id INTEGER); PRAGMA user_version = 2",
-     "contact database of version 2, expected 1"},
+     "contact database of version 2, expected 1; it was left unchanged"},
 };
 
 class ContactStoreForeignFile : public ContactsTest,
@@ -122,11 +128,13 @@ TEST_P(ContactStoreForeignFile, IsRefusedAndLeftAlone) {
     } else {
         Sql(file, GetParam().sql);
     }
-    auto size = std::filesystem::file_size(file);
+    const std::string before = FileBytes(file);
     std::string error;
     EXPECT_EQ(ContactStore::Open(root_, &error), nullptr);
     EXPECT_EQ(error, file.string() + ": " + GetParam().error);
-    EXPECT_EQ(std::filesystem::file_size(file), size);
+    // Not switched to the write-ahead journal on the way: the header and the file stay.
+    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ContactStoreForeignFile, ::testing::ValuesIn(kForeignFiles),

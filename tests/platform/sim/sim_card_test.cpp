@@ -2,6 +2,9 @@
 // change leaves the card as it was.
 #include <sqlite3.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "sim_test_support.h"
 
 using handset::sim::NewEntry;
@@ -107,9 +110,17 @@ TEST_F(SimCardTest, AFileThatIsNotACardOfThisVersionIsRefused) {
     ASSERT_EQ(sqlite3_open((root_ / "sim.db").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
+    auto bytes = [this] {
+        std::ifstream in(root_ / "sim.db", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
     std::string error;
     EXPECT_FALSE(SimCard::Open(root_, &error));
     EXPECT_NE(error.find("not a SIM card"), std::string::npos) << error;
+    // Refused as it is: not switched to the write-ahead journal first.
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(std::filesystem::exists(root_ / "sim.db-wal"));
 
     std::filesystem::remove(root_ / "sim.db");
     ASSERT_TRUE(SimCard::Open(root_, &error)) << error;

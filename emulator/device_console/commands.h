@@ -1,43 +1,67 @@
-// The console's commands. Each checks its words first and touches the device only
-// when they are right; an error is one line in `error`.
+// The console's commands. Each command file declares its commands and their options on
+// the command line (AddXCommands) and attaches what each does; a command touches the
+// device only once the whole line has parsed, and a failure is one line in
+// Console::error with the status kFailed.
 #pragma once
 
-#include <functional>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
+#include "command_line.h"
 #include "handset/contacts_store.h"
+#include "handset/control_socket.h"
 #include "handset/message_store.h"
 #include "handset/sim_card.h"
 
-// Opens the device's store when a command is ready to use it.
-using StoreOpener = std::function<std::unique_ptr<handset::mapi::MessageStore>(std::string*)>;
-// Likewise for the device's contact database.
-using ContactsOpener = std::function<std::unique_ptr<handset::poom::ContactStore>(std::string*)>;
+using vantorel::cli::kBadUsage;
+using vantorel::cli::kDone;
+using vantorel::cli::kFailed;
+using vantorel::cli::NotEmpty;
 
-// Opens the device's SIM card when a command is ready to use it.
-using CardOpener = std::function<std::unique_ptr<handset::sim::SimCard>(std::string*)>;
+// What a command does to the device's files: only reads them (a device that does not
+// exist is an error and none is made), or may change them (a missing device is made).
+enum class Access { Read, Change };
 
-// Exit statuses.
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kBadUsage = 2;
+// The device the console works on, as the line named it.
+struct Console {
+    std::optional<std::filesystem::path> device;  // --device; absent: the default device
+    std::optional<std::filesystem::path> network; // --network
+    bool demo = false;
+    bool verbose = false;
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr; // warnings that do not fail the command
+    std::string error;           // why a command failed, for main to print
 
-// Makes the device ready for a command of the network (creating it when missing). With
-// `join`, a device made now or given --network joins its network on the way.
-using DeviceOpener = std::function<bool(bool join, std::string*)>;
+    std::filesystem::path Root() const;
+    // Makes the device root for Access::Change; for Access::Read it must exist already.
+    // False with `error`.
+    bool Prepare(Access access);
+    // The device's store. A new default device, or a new one with --demo, becomes the
+    // demonstration handset when its store is made. With `join`, a device made now or
+    // given --network joins its network on the way (one that cannot runs alone, with a
+    // warning); --network is remembered by the device from then on.
+    std::unique_ptr<handset::mapi::MessageStore> OpenStore(Access access, bool join = true);
+    // The device ready for a command of its network (made when missing), as OpenStore.
+    bool OpenDevice(bool join);
+    // The device's contacts and SIM card; new ones of a demonstration handset get its
+    // demonstration entries.
+    std::unique_ptr<handset::poom::ContactStore> OpenContacts(Access access);
+    std::unique_ptr<handset::sim::SimCard> OpenCard(Access access);
+    // The handset running on the device; absent (with `error`) when none runs.
+    std::unique_ptr<handset::control::Client> Handset();
 
-int SmsCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
-               std::string* error);
-int StoreCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
-                 std::string* error);
-int ConfigCommand(const std::vector<std::string>& words, const DeviceOpener& open,
-                  std::ostream& out, std::string* error);
-int NetworkCommand(const std::vector<std::string>& words, const DeviceOpener& open,
-                   std::ostream& out, std::string* error);
-int SimCommand(const std::vector<std::string>& words, const CardOpener& open, std::ostream& out,
-               std::string* error);
-int ContactsCommand(const std::vector<std::string>& words, const ContactsOpener& open,
-                    std::ostream& out, std::string* error);
+  private:
+    bool Populates() const { return demo || !device; }
+};
+
+void AddSmsCommands(vantorel::cli::CommandLine& line, Console& console);
+void AddStoreCommands(vantorel::cli::CommandLine& line, Console& console);
+void AddConfigCommands(vantorel::cli::CommandLine& line, Console& console);
+void AddNetworkCommands(vantorel::cli::CommandLine& line, Console& console);
+void AddSimCommands(vantorel::cli::CommandLine& line, Console& console);
+void AddContactsCommands(vantorel::cli::CommandLine& line, Console& console);
+// key, type, menu, dump, screenshot, wait, clock, script: on the running handset.
+void AddHandsetCommands(vantorel::cli::CommandLine& line, Console& console);

@@ -1,5 +1,4 @@
 // config own-number | show: the device's own settings.
-#include "arguments.h"
 #include "commands.h"
 #include "handset/network.h"
 
@@ -23,57 +22,48 @@ std::string Status() {
     return "not on the network yet (it joins when the handset starts)";
 }
 
-int OwnNumber(const std::vector<std::string>& words, const DeviceOpener& open, std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {}, {}, error)) {
-        return kBadUsage;
-    }
-    if (args.Positional().size() != 1) {
-        *error = "config own-number takes the NUMBER";
-        return kBadUsage;
-    }
-    const std::string& number = args.Positional()[0];
-    if (!network::IsValidNumber(network::NormalizeNumber(number))) {
-        *error = "\"" + number + "\" is not a phone number (digits with an optional leading +)";
-        return kBadUsage;
-    }
+int OwnNumber(const std::string& number, Console& console) {
     // The old number is not registered on the way: the new one is claimed instead.
-    if (!open(false, error)) {
+    if (!console.OpenDevice(false)) {
         return kFailed;
     }
-    return network::SetOwnNumber(number, error) ? kDone : kFailed;
+    return network::SetOwnNumber(number, &console.error) ? kDone : kFailed;
 }
 
-int Show(const std::vector<std::string>& words, const DeviceOpener& open, std::ostream& out,
-         std::string* error) {
-    if (!words.empty()) {
-        *error = "config show takes no argument";
-        return kBadUsage;
-    }
-    if (!open(true, error)) {
+int Show(Console& console) {
+    if (!console.OpenDevice(true)) {
         return kFailed;
     }
-    out << "own-number  " << network::OwnNumber() << "\n"
-        << "network     " << network::Directory().string() << "\n"
-        << "status      " << Status() << "\n";
+    *console.out << "own-number  " << network::OwnNumber() << "\n"
+                 << "network     " << network::Directory().string() << "\n"
+                 << "status      " << Status() << "\n";
     return kDone;
 }
 
 } // namespace
 
-int ConfigCommand(const std::vector<std::string>& words, const DeviceOpener& open,
-                  std::ostream& out, std::string* error) {
-    if (words.empty()) {
-        *error = "config needs a command: own-number or show";
-        return kBadUsage;
-    }
-    std::vector<std::string> rest(words.begin() + 1, words.end());
-    if (words[0] == "own-number") {
-        return OwnNumber(rest, open, error);
-    }
-    if (words[0] == "show") {
-        return Show(rest, open, out, error);
-    }
-    *error = "unknown config command " + words[0] + " (own-number, show)";
-    return kBadUsage;
+void AddConfigCommands(vantorel::cli::CommandLine& line, Console& console) {
+    CLI::App* config = line.App().add_subcommand("config", "the device's own settings");
+    config->require_subcommand(1);
+
+    auto number = std::make_shared<std::string>();
+    CLI::App* own = config->add_subcommand(
+        "own-number", "the device's own number (digits, an optional leading +; spaces, dashes "
+                      "and brackets dropped), unique on its network");
+    own->add_option("NUMBER", *number, "the number")
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return network::IsValidNumber(network::NormalizeNumber(text))
+                           ? std::string()
+                           : "\"" + text +
+                                 "\" is not a phone number (digits with an optional "
+                                 "leading +)";
+            },
+            ""));
+    line.OnRun(own, [number, &console] { return OwnNumber(*number, console); });
+
+    CLI::App* show = config->add_subcommand(
+        "show", "the own number, the network and whether the device is on it");
+    line.OnRun(show, [&console] { return Show(console); });
 }

@@ -1,12 +1,12 @@
 // contacts list | add | import.
-#include <fstream>
+#include <sstream>
 #include <span>
 
 #include <nlohmann/json.hpp>
 
-#include "arguments.h"
 #include "commands.h"
 #include "contacts_import.h"
+#include "inputs.h"
 
 using handset::poom::StoredContact;
 
@@ -19,26 +19,18 @@ const std::pair<const char*, std::string StoredContact::*> kFields[] = {
     {"home", &StoredContact::home},     {"work", &StoredContact::work},
 };
 
-int List(const std::vector<std::string>& words, const ContactsOpener& open, std::ostream& out,
-         std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {}, {"--json"}, error)) {
-        return kBadUsage;
-    }
-    if (!args.Positional().empty()) {
-        *error = "contacts list takes no argument but --json";
-        return kBadUsage;
-    }
-    auto store = open(error);
+int List(bool json, Console& console) {
+    auto store = console.OpenContacts(Access::Read);
     if (!store) {
         return kFailed;
     }
-    auto contacts = store->List(error);
+    auto contacts = store->List(&console.error);
     if (!contacts) {
         return kFailed;
     }
+    std::ostream& out = *console.out;
     for (const StoredContact& contact : *contacts) {
-        if (args.Has("--json")) {
+        if (json) {
             // An absent key is a text the contact lacks.
             nlohmann::ordered_json line = nlohmann::ordered_json::object();
             for (const auto& [key, field] : kFields) {
@@ -60,77 +52,65 @@ int List(const std::vector<std::string>& words, const ContactsOpener& open, std:
     return kDone;
 }
 
-int Add(const std::vector<std::string>& words, const ContactsOpener& open, std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {"--name", "--first", "--last", "--mobile", "--home", "--work"}, {},
-                    error)) {
-        return kBadUsage;
-    }
-    if (!args.Positional().empty()) {
-        *error = "contacts add takes its texts as options (--name N --mobile M ...)";
-        return kBadUsage;
-    }
-    StoredContact contact;
-    for (const auto& [key, field] : kFields) {
-        contact.*field = args.Value(std::string("--") + key).value_or("");
-    }
-    if (contact.fileAs.empty()) {
-        *error = "contacts add needs --name NAME";
-        return kBadUsage;
-    }
-    auto store = open(error);
+int Add(const StoredContact& contact, Console& console) {
+    auto store = console.OpenContacts(Access::Change);
     if (!store) {
         return kFailed;
     }
-    return store->Add(contact, error) ? kDone : kFailed;
+    return store->Add(contact, &console.error) ? kDone : kFailed;
 }
 
-int Import(const std::vector<std::string>& words, const ContactsOpener& open, std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {}, {}, error)) {
-        return kBadUsage;
-    }
-    if (args.Positional().size() != 1) {
-        *error = "contacts import takes one vCard file";
-        return kBadUsage;
-    }
-    const std::string& file = args.Positional()[0];
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + file;
+int Import(const std::string& file, Console& console) {
+    std::string text;
+    if (!vantorel::cli::ReadInput(file, &text, &console.error)) {
         return kFailed;
     }
+    std::istringstream in(text);
     std::vector<StoredContact> contacts;
     std::string why;
     if (!ReadVCardContacts(in, &contacts, &why)) {
-        *error = file + ": " + why;
+        console.error = vantorel::cli::InputLabel(file) + ": " + why;
         return kFailed;
     }
-    auto store = open(error);
+    auto store = console.OpenContacts(Access::Change);
     if (!store) {
         return kFailed;
     }
-    return store->AddAll(contacts, error) ? kDone : kFailed;
+    return store->AddAll(contacts, &console.error) ? kDone : kFailed;
 }
 
 } // namespace
 
-int ContactsCommand(const std::vector<std::string>& words, const ContactsOpener& open,
-                    std::ostream& out, std::string* error) {
-    if (words.empty()) {
-        *error = "contacts needs a command: list, add or import";
-        return kBadUsage;
+void AddContactsCommands(vantorel::cli::CommandLine& line, Console& console) {
+    CLI::App* contacts = line.App().add_subcommand("contacts", "the phone's contacts");
+    contacts->require_subcommand(1);
+
+    auto json = std::make_shared<bool>(false);
+    CLI::App* list = contacts->add_subcommand("list", "the contacts, in the order they were added");
+    vantorel::cli::Once(list->add_flag("--json", *json, "one JSON object a line"));
+    line.OnRun(list, [json, &console] { return List(*json, console); });
+
+    auto contact = std::make_shared<StoredContact>();
+    CLI::App* add = contacts->add_subcommand("add", "one more contact");
+    const char* const help[] = {"the name the handset shows", "the first name",  "the last name",
+                                "the mobile number",          "the home number", "the work number"};
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        CLI::Option* option = add->add_option(std::string("--") + kFields[i].first,
+                                              (*contact).*kFields[i].second, help[i])
+                                  ->type_name("TEXT");
+        if (i == 0) {
+            option->required()->check(NotEmpty("needs a name"));
+        }
     }
-    std::vector<std::string> rest(words.begin() + 1, words.end());
-    if (words[0] == "list") {
-        return List(rest, open, out, error);
-    }
-    if (words[0] == "add") {
-        return Add(rest, open, error);
-    }
-    if (words[0] == "import") {
-        return Import(rest, open, error);
-    }
-    *error = "unknown contacts command " + words[0] + " (list, add, import)";
-    return kBadUsage;
+    line.OnRun(add, [contact, &console] { return Add(*contact, console); });
+
+    auto file = std::make_shared<std::string>();
+    CLI::App* importCommand = contacts->add_subcommand(
+        "import", "every card of a vCard file (2.1, 3.0, 4.0) or none: FN (else N) is the name; "
+                  "a number goes by its type to mobile (cell), home or work, one without to the "
+                  "first of them still free; faxes and pagers are left out");
+    importCommand->add_option("FILE", *file, "the vCard file; - reads standard input")
+        ->required()
+        ->check(vantorel::cli::InputFile());
+    line.OnRun(importCommand, [file, &console] { return Import(*file, console); });
 }

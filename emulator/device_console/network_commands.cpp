@@ -7,14 +7,15 @@ namespace network = handset::network;
 
 namespace {
 
-int List(const DeviceOpener& open, std::ostream& out, std::string* error) {
-    if (!open(true, error)) {
+int List(Console& console) {
+    if (!console.OpenDevice(true)) {
         return kFailed;
     }
-    auto entries = network::Entries(error);
+    auto entries = network::Entries(&console.error);
     if (!entries) {
         return kFailed;
     }
+    std::ostream& out = *console.out;
     out << "network " << network::Directory().string() << "\n";
     for (const network::Entry& entry : *entries) {
         out << entry.number << "  " << entry.device.string();
@@ -37,26 +38,19 @@ int List(const DeviceOpener& open, std::ostream& out, std::string* error) {
 
 } // namespace
 
-int NetworkCommand(const std::vector<std::string>& words, const DeviceOpener& open,
-                   std::ostream& out, std::string* error) {
-    static const char* const kCommands = "list, join, leave";
-    if (words.empty()) {
-        *error = std::string("network needs a command: ") + kCommands;
-        return kBadUsage;
-    }
-    if (words[0] != "list" && words[0] != "join" && words[0] != "leave") {
-        *error = "unknown network command " + words[0] + " (" + kCommands + ")";
-        return kBadUsage;
-    }
-    if (words.size() != 1) {
-        *error = "network " + words[0] + " takes no argument";
-        return kBadUsage;
-    }
-    if (words[0] == "list") {
-        return List(open, out, error);
-    }
-    if (words[0] == "join") {
-        return open(false, error) && network::Join(error) ? kDone : kFailed;
-    }
-    return open(false, error) && network::Leave(error) ? kDone : kFailed;
+void AddNetworkCommands(vantorel::cli::CommandLine& line, Console& console) {
+    CLI::App* command = line.App().add_subcommand("network", "the devices of the device's network");
+    command->require_subcommand(1);
+    CLI::App* list = command->add_subcommand(
+        "list", "the numbers of the network and their devices, and the deliveries of this "
+                "device still pending");
+    line.OnRun(list, [&console] { return List(console); });
+    CLI::App* join = command->add_subcommand("join", "put the device (back) on its network");
+    line.OnRun(join, [&console] {
+        return console.OpenDevice(false) && network::Join(&console.error) ? kDone : kFailed;
+    });
+    CLI::App* leave = command->add_subcommand("leave", "take the device off its network");
+    line.OnRun(leave, [&console] {
+        return console.OpenDevice(false) && network::Leave(&console.error) ? kDone : kFailed;
+    });
 }

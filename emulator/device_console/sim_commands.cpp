@@ -1,14 +1,13 @@
 // sim list | store | delete | import | clear.
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "arguments.h"
 #include "commands.h"
 #include "contacts_import.h"
+#include "inputs.h"
 
 using handset::sim::NewEntry;
 using handset::sim::SimEntry;
@@ -23,90 +22,6 @@ std::optional<int> ParseLocation(const std::string& text) {
         return std::nullopt;
     }
     return location;
-}
-
-int List(const std::vector<std::string>& words, const CardOpener& open, std::ostream& out,
-         std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {}, {"--json"}, error)) {
-        return kBadUsage;
-    }
-    if (!args.Positional().empty()) {
-        *error = "sim list takes no argument but --json";
-        return kBadUsage;
-    }
-    auto card = open(error);
-    if (!card) {
-        return kFailed;
-    }
-    auto entries = card->List(error);
-    std::optional<int> locations = entries ? card->Locations(error) : std::nullopt;
-    if (!locations) {
-        return kFailed;
-    }
-    for (const SimEntry& entry : *entries) {
-        if (args.Has("--json")) {
-            out << nlohmann::json{{"location", entry.location},
-                                  {"name", entry.name},
-                                  {"number", entry.number}}
-                       .dump()
-                << '\n';
-        } else {
-            out << entry.location << "  " << entry.name << "  " << entry.number << '\n';
-        }
-    }
-    if (!args.Has("--json")) {
-        out << entries->size() << " of " << *locations << " locations used\n";
-    }
-    return kDone;
-}
-
-int Store(const std::vector<std::string>& words, const CardOpener& open, std::ostream& out,
-          std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {"--at"}, {}, error)) {
-        return kBadUsage;
-    }
-    if (args.Positional().size() != 2) {
-        *error = "sim store takes a NAME and a NUMBER (quote a name with spaces)";
-        return kBadUsage;
-    }
-    NewEntry entry{std::nullopt, args.Positional()[0], args.Positional()[1]};
-    if (std::optional<std::string> at = args.Value("--at")) {
-        entry.location = ParseLocation(*at);
-        if (!entry.location) {
-            *error = "--at takes a location from 1, not \"" + *at + "\"";
-            return kBadUsage;
-        }
-    }
-    auto card = open(error);
-    if (!card) {
-        return kFailed;
-    }
-    std::optional<int> stored = card->Store(entry, error);
-    if (!stored) {
-        return kFailed;
-    }
-    out << "stored at location " << *stored << '\n';
-    return kDone;
-}
-
-int Delete(const std::vector<std::string>& words, const CardOpener& open, std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {}, {}, error)) {
-        return kBadUsage;
-    }
-    std::optional<int> location =
-        args.Positional().size() == 1 ? ParseLocation(args.Positional()[0]) : std::nullopt;
-    if (!location) {
-        *error = "sim delete takes one LOCATION, a number from 1";
-        return kBadUsage;
-    }
-    auto card = open(error);
-    if (!card) {
-        return kFailed;
-    }
-    return card->Delete(*location, error) ? kDone : kFailed;
 }
 
 // A SIM entry holds one number: a card gives its mobile number, else its home number,
@@ -146,78 +61,144 @@ bool IsVCard(const std::string& file, const std::string& text) {
            lower(text.substr(0, 64)).find("begin:vcard") != std::string::npos;
 }
 
-int Import(const std::vector<std::string>& words, const CardOpener& open, std::ostream& out,
-           std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {}, {}, error)) {
-        return kBadUsage;
-    }
-    if (args.Positional().size() != 1) {
-        *error = "sim import takes one FILE (.vcf or CSV)";
-        return kBadUsage;
-    }
-    const std::string& file = args.Positional()[0];
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + file;
-        return kFailed;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string why;
-    auto entries = IsVCard(file, text.str()) ? EntriesOfVCards(text.str(), &why)
-                                             : handset::sim::ParseCsv(text.str(), &why);
-    if (!entries) {
-        *error = file + ": " + why;
-        return kFailed;
-    }
-    auto card = open(error);
+int List(bool json, Console& console) {
+    auto card = console.OpenCard(Access::Read);
     if (!card) {
         return kFailed;
     }
-    if (!card->StoreAll(*entries, error)) {
+    auto entries = card->List(&console.error);
+    std::optional<int> locations = entries ? card->Locations(&console.error) : std::nullopt;
+    if (!locations) {
         return kFailed;
     }
-    out << "imported " << entries->size() << " entries\n";
+    std::ostream& out = *console.out;
+    for (const SimEntry& entry : *entries) {
+        if (json) {
+            out << nlohmann::json{{"location", entry.location},
+                                  {"name", entry.name},
+                                  {"number", entry.number}}
+                       .dump()
+                << '\n';
+        } else {
+            out << entry.location << "  " << entry.name << "  " << entry.number << '\n';
+        }
+    }
+    if (!json) {
+        out << entries->size() << " of " << *locations << " locations used\n";
+    }
     return kDone;
 }
 
-int Clear(const std::vector<std::string>& words, const CardOpener& open, std::string* error) {
-    if (!words.empty()) {
-        *error = "sim clear takes no argument";
-        return kBadUsage;
-    }
-    auto card = open(error);
+int Store(const NewEntry& entry, Console& console) {
+    auto card = console.OpenCard(Access::Change);
     if (!card) {
         return kFailed;
     }
-    return card->Clear(error) ? kDone : kFailed;
+    std::optional<int> stored = card->Store(entry, &console.error);
+    if (!stored) {
+        return kFailed;
+    }
+    *console.out << "stored at location " << *stored << '\n';
+    return kDone;
+}
+
+int Delete(int location, Console& console) {
+    auto card = console.OpenCard(Access::Change);
+    if (!card) {
+        return kFailed;
+    }
+    return card->Delete(location, &console.error) ? kDone : kFailed;
+}
+
+int Import(const std::string& file, Console& console) {
+    std::string text;
+    if (!vantorel::cli::ReadInput(file, &text, &console.error)) {
+        return kFailed;
+    }
+    std::string why;
+    auto entries =
+        IsVCard(file, text) ? EntriesOfVCards(text, &why) : handset::sim::ParseCsv(text, &why);
+    if (!entries) {
+        console.error = vantorel::cli::InputLabel(file) + ": " + why;
+        return kFailed;
+    }
+    auto card = console.OpenCard(Access::Change);
+    if (!card) {
+        return kFailed;
+    }
+    if (!card->StoreAll(*entries, &console.error)) {
+        return kFailed;
+    }
+    *console.out << "imported " << entries->size() << " entries\n";
+    return kDone;
+}
+
+int Clear(Console& console) {
+    auto card = console.OpenCard(Access::Change);
+    if (!card) {
+        return kFailed;
+    }
+    return card->Clear(&console.error) ? kDone : kFailed;
+}
+
+CLI::Validator Location() {
+    return CLI::Validator(
+        [](std::string& text) {
+            return ParseLocation(text)
+                       ? std::string()
+                       : "takes a location from 1 to " +
+                             std::to_string(handset::sim::kMaxLocations) + ", not \"" + text + "\"";
+        },
+        "");
 }
 
 } // namespace
 
-int SimCommand(const std::vector<std::string>& words, const CardOpener& open, std::ostream& out,
-               std::string* error) {
-    if (words.empty()) {
-        *error = "sim needs a command: list, store, delete, import or clear";
-        return kBadUsage;
-    }
-    std::vector<std::string> rest(words.begin() + 1, words.end());
-    if (words[0] == "list") {
-        return List(rest, open, out, error);
-    }
-    if (words[0] == "store") {
-        return Store(rest, open, out, error);
-    }
-    if (words[0] == "delete") {
-        return Delete(rest, open, error);
-    }
-    if (words[0] == "import") {
-        return Import(rest, open, out, error);
-    }
-    if (words[0] == "clear") {
-        return Clear(rest, open, error);
-    }
-    *error = "unknown sim command " + words[0] + " (list, store, delete, import, clear)";
-    return kBadUsage;
+void AddSimCommands(vantorel::cli::CommandLine& line, Console& console) {
+    CLI::App* sim = line.App().add_subcommand(
+        "sim", "the device's SIM card (a handset running on the device is told of each change)");
+    sim->require_subcommand(1);
+
+    auto json = std::make_shared<bool>(false);
+    CLI::App* list = sim->add_subcommand("list", "the SIM card's entries by location");
+    vantorel::cli::Once(list->add_flag("--json", *json, "one JSON object a line"));
+    line.OnRun(list, [json, &console] { return List(*json, console); });
+
+    struct StoreArgs {
+        std::optional<std::string> at;
+        std::string name, number;
+    };
+    auto store = std::make_shared<StoreArgs>();
+    CLI::App* storeCommand =
+        sim->add_subcommand("store", "an entry at LOC, or in the first free location");
+    storeCommand->add_option("--at", store->at, "the location")
+        ->type_name("LOC")
+        ->check(Location());
+    storeCommand->add_option("NAME", store->name, "the name (quote a name with spaces)")
+        ->required();
+    storeCommand->add_option("NUMBER", store->number, "the number")->required();
+    line.OnRun(storeCommand, [store, &console] {
+        return Store(NewEntry{store->at ? ParseLocation(*store->at) : std::nullopt, store->name,
+                              store->number},
+                     console);
+    });
+
+    auto location = std::make_shared<std::string>();
+    CLI::App* deleteCommand = sim->add_subcommand("delete", "empty a location");
+    deleteCommand->add_option("LOC", *location, "the location")->required()->check(Location());
+    line.OnRun(deleteCommand,
+               [location, &console] { return Delete(*ParseLocation(*location), console); });
+
+    auto file = std::make_shared<std::string>();
+    CLI::App* importCommand = sim->add_subcommand(
+        "import", "entries of a vCard file (.vcf: the name and the mobile, else home, else work "
+                  "number of each card) or of a CSV file (name,number a line; a header may name "
+                  "the columns name, number, location), all or none");
+    importCommand->add_option("FILE", *file, "the file; - reads standard input")
+        ->required()
+        ->check(vantorel::cli::InputFile());
+    line.OnRun(importCommand, [file, &console] { return Import(*file, console); });
+
+    CLI::App* clear = sim->add_subcommand("clear", "empty the card");
+    line.OnRun(clear, [&console] { return Clear(console); });
 }

@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
-#include "arguments.h"
 #include "commands.h"
 #include "handset/clock.h"
 #include "handset/utf8.h"
+#include "inputs.h"
 
 using handset::mapi::Folder;
 using handset::mapi::StoredMessage;
@@ -123,59 +123,41 @@ bool ReadImport(const std::string& file, std::string* text, std::string* error) 
     return true;
 }
 
-int Receive(const std::vector<std::string>& words, const StoreOpener& open, std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {"--from", "--name", "--at"}, {}, error)) {
-        return kBadUsage;
-    }
-    std::optional<std::string> from = args.Value("--from");
-    if (!from || from->empty()) {
-        *error = "sms receive needs --from ADDRESS";
-        return kBadUsage;
-    }
-    if (args.Positional().size() != 1) {
-        *error = "sms receive takes the message text as one argument (quote it)";
-        return kBadUsage;
-    }
-    std::optional<std::string> name = args.Value("--name");
-    if (std::string fault = SenderFault(name, *from, "--name", "--from"); !fault.empty()) {
-        *error = fault;
+struct ReceiveArgs {
+    std::string from;
+    std::optional<std::string> name;
+    std::optional<std::string> at;
+    std::string text;
+};
+
+int Receive(const ReceiveArgs& args, Console& console) {
+    if (std::string fault = SenderFault(args.name, args.from, "--name", "--from");
+        !fault.empty()) {
+        console.error = fault;
         return kBadUsage;
     }
     std::optional<uint64_t> at;
-    if (std::optional<std::string> text = args.Value("--at")) {
-        uint64_t ticks;
-        if (!handset::clock::ParseIso8601(text->c_str(), &ticks)) {
-            *error = "--at must be an ISO 8601 UTC time like 2024-03-05T10:00:00Z";
-            return kBadUsage;
-        }
+    if (args.at) {
+        uint64_t ticks = 0;
+        handset::clock::ParseIso8601(args.at->c_str(), &ticks); // checked while parsing
         at = ticks;
     }
-    auto store = open(error);
+    auto store = console.OpenStore(Access::Change);
     if (!store) {
         return kFailed;
     }
-    return store->Receive(*from, name, at, args.Positional()[0], error) ? kDone : kFailed;
+    return store->Receive(args.from, args.name, at, args.text, &console.error) ? kDone : kFailed;
 }
 
-int Import(const std::vector<std::string>& words, const StoreOpener& open, std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {}, {}, error)) {
-        return kBadUsage;
-    }
-    if (args.Positional().size() != 1) {
-        *error = "sms import takes one file of JSON Lines";
-        return kBadUsage;
-    }
-    const std::string& file = args.Positional()[0];
+int Import(const std::string& file, Console& console) {
     std::string text;
-    if (!ReadImport(file, &text, error)) {
+    if (!ReadImport(file, &text, &console.error)) {
         return kFailed;
     }
     std::string why;
     auto messages = handset::mapi::ParseJsonLines(text, &why);
     if (!messages) {
-        *error = file + ": " + why;
+        console.error = vantorel::cli::InputLabel(file) + ": " + why;
         return kFailed;
     }
     for (size_t i = 0; i < messages->size(); ++i) {
@@ -183,26 +165,27 @@ int Import(const std::vector<std::string>& words, const StoreOpener& open, std::
         if (!sender) {
             continue;
         }
-        const std::string where = file + ": message " + std::to_string(i + 1) + ": ";
+        const std::string where =
+            vantorel::cli::InputLabel(file) + ": message " + std::to_string(i + 1) + ": ";
         auto parts = SplitSender(*sender);
         if (!parts) {
-            *error = where + "the sender " + *sender +
-                     " is neither an address nor \"NAME\" <ADDRESS>: it would seem to come from"
-                     " another number";
+            console.error = where + "the sender " + *sender +
+                            " is neither an address nor \"NAME\" <ADDRESS>: it would seem to "
+                            "come from another number";
             return kFailed;
         }
         if (std::string fault = SenderFault(parts->first, parts->second, "the sender's name",
                                             "the sender's address");
             !fault.empty()) {
-            *error = where + fault;
+            console.error = where + fault;
             return kFailed;
         }
     }
-    auto store = open(error);
+    auto store = console.OpenStore(Access::Change);
     if (!store) {
         return kFailed;
     }
-    return store->DeliverAll(*messages, error) ? kDone : kFailed;
+    return store->DeliverAll(*messages, &console.error) ? kDone : kFailed;
 }
 
 // "\r\n" and "\n" shown as the two characters \n, so one message stays one line.
@@ -234,35 +217,18 @@ std::string Party(const StoredMessage& message) {
     return message.recipients.empty() ? "(no sender)" : to;
 }
 
-int List(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
-         std::string* error) {
-    Arguments args;
-    if (!args.Parse(words, {"--folder"}, {"--json"}, error)) {
-        return kBadUsage;
-    }
-    if (!args.Positional().empty()) {
-        *error = "sms list takes no argument but its options";
-        return kBadUsage;
-    }
-    Folder folder = Folder::Inbox;
-    if (std::optional<std::string> name = args.Value("--folder")) {
-        std::optional<Folder> named = handset::mapi::FolderFromName(*name);
-        if (!named) {
-            *error = "--folder must be one of inbox, drafts, outbox, sent, deleted";
-            return kBadUsage;
-        }
-        folder = *named;
-    }
-    auto store = open(error);
+int List(Folder folder, bool json, Console& console) {
+    auto store = console.OpenStore(Access::Read);
     if (!store) {
         return kFailed;
     }
-    auto messages = store->List(folder, error);
+    auto messages = store->List(folder, &console.error);
     if (!messages) {
         return kFailed;
     }
+    std::ostream& out = *console.out;
     for (const StoredMessage& message : *messages) {
-        if (args.Has("--json")) {
+        if (json) {
             out << handset::mapi::MessageLine(folder, message) << '\n';
             continue;
         }
@@ -277,24 +243,60 @@ int List(const std::vector<std::string>& words, const StoreOpener& open, std::os
     return kDone;
 }
 
+CLI::Validator FolderName() {
+    return CLI::Validator(
+        [](std::string& name) {
+            return handset::mapi::FolderFromName(name)
+                       ? std::string()
+                       : "\"" + name + "\" is none of inbox, drafts, outbox, sent, deleted";
+        },
+        "");
+}
+
 } // namespace
 
-int SmsCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream& out,
-               std::string* error) {
-    if (words.empty()) {
-        *error = "sms needs a command: receive, import or list";
-        return kBadUsage;
-    }
-    std::vector<std::string> rest(words.begin() + 1, words.end());
-    if (words[0] == "receive") {
-        return Receive(rest, open, error);
-    }
-    if (words[0] == "import") {
-        return Import(rest, open, error);
-    }
-    if (words[0] == "list") {
-        return List(rest, open, out, error);
-    }
-    *error = "unknown sms command " + words[0] + " (receive, import, list)";
-    return kBadUsage;
+void AddSmsCommands(vantorel::cli::CommandLine& line, Console& console) {
+    CLI::App* sms = line.App().add_subcommand("sms", "the messages in the device's store");
+    sms->require_subcommand(1);
+
+    auto receive = std::make_shared<ReceiveArgs>();
+    CLI::App* receiveCommand =
+        sms->add_subcommand("receive", "an incoming SMS into the Inbox, unread");
+    receiveCommand->add_option("--from", receive->from, "the sender's address")
+        ->required()
+        ->type_name("ADDRESS")
+        ->check(NotEmpty("needs an address"));
+    receiveCommand->add_option("--name", receive->name, "the sender's name")->type_name("NAME");
+    receiveCommand->add_option("--at", receive->at, "when it arrived (default: the device clock)")
+        ->type_name("TIME")
+        ->check(vantorel::cli::UtcTime());
+    receiveCommand->add_option("TEXT", receive->text, "the message text (quote it)")->required();
+    line.OnRun(receiveCommand, [receive, &console] { return Receive(*receive, console); });
+
+    auto file = std::make_shared<std::string>();
+    CLI::App* importCommand = sms->add_subcommand(
+        "import", "messages from JSON Lines, one a line, all lines or none:\n"
+                  "{\"folder\": \"inbox\"|\"drafts\"|\"outbox\"|\"sent\"|\"deleted\", \"subject\", "
+                  "\"flags\",\n \"sender\", \"delivery_time\", \"modification_time\", "
+                  "\"recipients\": [{\"name\", \"address\"}]}");
+    importCommand->add_option("FILE", *file, "the JSON Lines file; - reads standard input")
+        ->required()
+        ->check(vantorel::cli::InputFile());
+    line.OnRun(importCommand, [file, &console] { return Import(*file, console); });
+
+    struct ListArgs {
+        std::string folder = "inbox";
+        bool json = false;
+    };
+    auto list = std::make_shared<ListArgs>();
+    CLI::App* listCommand = sms->add_subcommand("list", "the messages of a folder, newest first");
+    listCommand
+        ->add_option("--folder", list->folder,
+                     "inbox (the default), drafts, outbox, sent or deleted")
+        ->check(FolderName());
+    vantorel::cli::Once(listCommand->add_flag("--json", list->json,
+                                              "one JSON object a line, as import reads them"));
+    line.OnRun(listCommand, [list, &console] {
+        return List(*handset::mapi::FolderFromName(list->folder), list->json, console);
+    });
 }

@@ -1,26 +1,32 @@
 // store add-store.
-#include "arguments.h"
 #include "commands.h"
 
-int StoreCommand(const std::vector<std::string>& words, const StoreOpener& open, std::ostream&,
-                 std::string* error) {
-    if (words.empty() || words[0] != "add-store") {
-        *error = words.empty() ? "store needs a command: add-store"
-                               : "unknown store command " + words[0] + " (add-store)";
-        return kBadUsage;
-    }
-    Arguments args;
-    if (!args.Parse(std::vector<std::string>(words.begin() + 1, words.end()), {}, {"--before-sms"},
-                    error)) {
-        return kBadUsage;
-    }
-    if (args.Positional().size() != 1 || args.Positional()[0].empty()) {
-        *error = "store add-store takes the new store's NAME";
-        return kBadUsage;
-    }
-    auto store = open(error);
+namespace {
+
+int AddStore(const std::string& name, bool beforeSms, Console& console) {
+    auto store = console.OpenStore(Access::Change);
     if (!store) {
         return kFailed;
     }
-    return store->AddStore(args.Positional()[0], args.Has("--before-sms"), error) ? kDone : kFailed;
+    return store->AddStore(name, beforeSms, &console.error) ? kDone : kFailed;
+}
+
+} // namespace
+
+void AddStoreCommands(vantorel::cli::CommandLine& line, Console& console) {
+    CLI::App* store = line.App().add_subcommand("store", "the device's message stores");
+    store->require_subcommand(1);
+    struct Args {
+        std::string name;
+        bool beforeSms = false;
+    };
+    auto args = std::make_shared<Args>();
+    CLI::App* add =
+        store->add_subcommand("add-store", "another message store, last or just before \"SMS\"");
+    add->add_option("NAME", args->name, "the new store's name")
+        ->required()
+        ->check(NotEmpty("needs a name"));
+    vantorel::cli::Once(
+        add->add_flag("--before-sms", args->beforeSms, "put it just before \"SMS\""));
+    line.OnRun(add, [args, &console] { return AddStore(args->name, args->beforeSms, console); });
 }

@@ -1,19 +1,18 @@
-// The handset in an SDL window: the screen scaled up with the key legend under it, and
-// the keypad on the keyboard.
+// The handset in an SDL window: the screen scaled up inside a drawn handset whose keys
+// work with the mouse (below kMinSkinScale the bare screen with a key legend under it),
+// and the keypad on the keyboard. Part of the window module (window_front_end.h).
 #pragma once
 
-#include "handset/surface.h"
-#include "session.h"
+#include <string>
+
+#include "window_front_end.h"
 
 namespace vantorel {
 
-// Opens the window and runs until the program ends (its exit code) or the window is
-// closed (the handset is powered off: 3). Needs SDL's video initialised. Keys reach the
-// handset from a thread of their own so that the window keeps drawing while the
-// program works.
-int RunHandsetWindow(Session& session, int scale, const handset::gdi::Surface& legend);
+// WindowFrontEnd::Run: needs SDL's video initialised.
+int RunHandsetWindow(WindowHost& host, int scale, const std::string& title);
 
-// Asks the window to come to the front; callable from any thread.
+// WindowFrontEnd::Raise.
 void RaiseHandsetWindow();
 
 } // namespace vantorel

@@ -2,22 +2,27 @@
 
 #include <windows.h>
 
-#include <string_view>
-
 #include "handset/screen.h"
 
 namespace vantorel {
 namespace {
 
-constexpr std::u16string_view kText = u"F1 F2 soft keys \u00b7 Enter action \u00b7 Esc Back";
+constexpr std::u16string_view kText =
+    u"F1 F2 soft keys \u00b7 Enter action \u00b7 Esc/BackSpace Back";
 constexpr COLORREF kBackground = RGB(0x30, 0x30, 0x30);
 constexpr COLORREF kForeground = RGB(0xE0, 0xE0, 0xE0);
 
-HFONT LegendFont(int height) {
+HFONT Font(int height, int weight = FW_NORMAL) {
     LOGFONTW font{};
     font.lfHeight = height;
-    font.lfWeight = FW_NORMAL;
+    font.lfWeight = weight;
     return CreateFontIndirectW(&font);
+}
+
+void Draw(HDC dc, std::u16string_view text, RECT rect, HFONT font, UINT format) {
+    HGDIOBJ previous = SelectObject(dc, font);
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &rect, format);
+    SelectObject(dc, previous);
 }
 
 } // namespace
@@ -33,7 +38,7 @@ handset::gdi::Surface KeyLegend(int scale) {
     // The largest font whose text fits the width, with a margin on both sides.
     HFONT font = nullptr;
     for (int size = height - 2 * scale; size >= 6; --size) {
-        HFONT candidate = LegendFont(size);
+        HFONT candidate = Font(size);
         HGDIOBJ previous = SelectObject(dc, candidate);
         SIZE extent{};
         GetTextExtentPoint32W(dc, kText.data(), static_cast<int>(kText.size()), &extent);
@@ -44,16 +49,36 @@ handset::gdi::Surface KeyLegend(int scale) {
         }
         DeleteObject(candidate);
     }
-    HGDIOBJ previous = SelectObject(dc, font);
     SetTextColor(dc, kForeground);
     SetBkMode(dc, TRANSPARENT);
-    RECT rect{0, 0, width, height};
-    DrawTextW(dc, kText.data(), static_cast<int>(kText.size()), &rect,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, previous);
+    Draw(dc, kText, RECT{0, 0, width, height}, font, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     DeleteObject(font);
     handset::gdi::DeleteSurfaceDC(dc);
     return legend;
+}
+
+handset::gdi::Surface KeyLabel(std::u16string_view label, std::u16string_view letters, int width,
+                               int height, int scale) {
+    handset::gdi::Surface mask;
+    mask.Resize(width, height, 0);
+    HDC dc = handset::gdi::CreateSurfaceDC(&mask, POINT{0, 0}, RECT{0, 0, width, height}, nullptr);
+    SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
+    SetBkMode(dc, TRANSPARENT);
+    HFONT big = Font(9 * scale, FW_BOLD);
+    HFONT small = Font(7 * scale);
+    const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    if (letters.empty()) {
+        Draw(dc, label, RECT{0, 0, width, height}, big, format);
+    } else {
+        // The digit on the left half, its letters beside it, as keypads print them.
+        Draw(dc, label, RECT{0, 0, width / 2 - scale, height}, big, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        Draw(dc, letters, RECT{width / 2 + scale, 0, width, height}, small,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+    DeleteObject(big);
+    DeleteObject(small);
+    handset::gdi::DeleteSurfaceDC(dc);
+    return mask;
 }
 
 } // namespace vantorel

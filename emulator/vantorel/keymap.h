@@ -9,7 +9,7 @@
 
 namespace vantorel {
 
-// Arrows = direction keys, Enter = action, Escape = Back, F1 / F2 = soft keys. Printable
+// Arrows = direction keys, Enter = action, Escape and BackSpace = Back, F1 / F2 = soft keys. Printable
 // keys arrive as text input instead.
 std::optional<UINT> KeypadKey(SDL_Keycode key);
 

@@ -1,8 +1,5 @@
 // vantorel: runs the program on a handset, in a window or headless from a script.
-#include <SDL.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -13,37 +10,21 @@
 #include "handset/device_root.h"
 #include "handset/faults.h"
 #include "handset/menu_walk.h"
-#include "handset_window.h"
-#include "key_legend.h"
+#include "inputs.h"
 #include "options.h"
 #include "run_script.h"
 #include "session.h"
+#include "window_host.h"
+#include "window_loader.h"
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kCannotRun = 1;
+using vantorel::cli::kBadUsage;
+using vantorel::cli::kFailed;
 
 int Fail(int status, const std::string& why) {
     std::fprintf(stderr, "vantorel: %s\n", why.c_str());
     return status;
-}
-
-// SDL falls back to drawing off screen when it finds no display; nobody would see that
-// window, so only a driver asked for by name may be one of those.
-bool OpenDisplay(std::string* error) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        *error = SDL_GetError();
-        return false;
-    }
-    const std::string driver = SDL_GetCurrentVideoDriver();
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy") && !(requested && *requested)) {
-        SDL_Quit();
-        *error = "neither DISPLAY nor WAYLAND_DISPLAY leads to one";
-        return false;
-    }
-    return true;
 }
 
 // Other processes of the user drive a running handset with the automation commands.
@@ -61,88 +42,122 @@ void ServeAutomation(vantorel::Session& session) {
     });
 }
 
+// The handset already running on the device, as a person would name it.
+std::string RunningHandset(const std::filesystem::path& root) {
+    std::string error;
+    auto client = handset::control::Client::Connect(root, &error);
+    std::string pid = client ? " (pid " + std::to_string(client->ServerPid()) + ")" : "";
+    return "a handset runs on " + root.string() + " already" + pid;
+}
+
+bool HandsetRuns(const std::filesystem::path& root) {
+    std::string error;
+    return handset::control::Client::Connect(root, &error) != nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string error;
-    auto options = vantorel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
-    if (!options) {
-        return Fail(kUsageError, error + "\n(vantorel --help lists the options)");
+    vantorel::Options options;
+    if (auto status = vantorel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc),
+                                             &options, std::cout, std::cerr)) {
+        return *status;
     }
-    if (options->help) {
-        std::fputs(vantorel::Usage().c_str(), stdout);
-        return 0;
+    const std::filesystem::path root = options.device ? std::filesystem::absolute(*options.device)
+                                                      : handset::device::DefaultRoot();
+    if (options.verbose) {
+        std::fprintf(stderr, "vantorel: device %s\nvantorel: control socket %s\n", root.c_str(),
+                     handset::control::SocketPath(root).c_str());
+    }
+    const std::string drive = "drive it with: vantorel-device" +
+                              (options.device ? " --device " + root.string() : std::string()) +
+                              " script FILE|-";
+    if (options.headless && HandsetRuns(root)) {
+        return Fail(kFailed, RunningHandset(root) + "; " + drive);
+    }
+
+    std::string error;
+    // SDL and the libraries it brings are loaded only for a window.
+    vantorel::WindowFrontEnd* window = nullptr;
+    if (!options.headless) {
+        const std::string headless = "run it headless: vantorel --headless --script FILE";
+        window = vantorel::LoadWindowFrontEnd(vantorel::WindowModulePath(), &error);
+        if (!window) {
+            return Fail(kFailed, "cannot load the window (" + error + "); without it, " + headless);
+        }
+        if (!window->OpenDisplay(&error)) {
+            return Fail(kFailed, "no display to show the handset on (" + error +
+                                     "); without one, " + headless);
+        }
     }
     // The program finds its controls and soft keys through these at run time only.
     handset::controls::RegisterClasses();
     handset::shell::Install();
 
-    handset::gdi::Surface legend;
-    if (!options->headless) {
-        if (!OpenDisplay(&error)) {
-            return Fail(kCannotRun,
-                        "no display to show the handset on (" + error +
-                            ")\nwithout one, run it headless: vantorel --headless --script FILE");
-        }
-        legend = vantorel::KeyLegend(options->scale);
-    }
-
     std::ifstream scriptFile;
     std::istream* script = &std::cin;
-    if (options->script && *options->script != "-") {
-        scriptFile.open(*options->script);
+    if (options.script && *options.script != "-") {
+        scriptFile.open(*options.script);
         if (!scriptFile) {
-            return Fail(kUsageError, "cannot read the script " + *options->script);
+            return Fail(kBadUsage, "cannot read the script " + *options.script);
         }
         script = &scriptFile;
     }
 
-    const std::filesystem::path root = options->device ? std::filesystem::absolute(*options->device)
-                                                       : handset::device::DefaultRoot();
     // The default device is a demonstration handset; a named one starts empty.
-    if (!vantorel::PrepareDevice(root, !options->device || options->demo, &error)) {
-        return Fail(kCannotRun, error);
+    if (!vantorel::PrepareDevice(root, !options.device || options.demo, &error)) {
+        return Fail(kFailed, error);
     }
-    if (!vantorel::JoinNetwork(options->network, &error)) {
+    if (!vantorel::JoinNetwork(options.network, &error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
     }
 
     vantorel::Session session(root);
-    for (const auto& fault : options->faults) {
-        if (!handset::faults::AddFromText(fault)) {
-            return Fail(kUsageError, "malformed fault \"" + fault + "\" (NAME[:N[:RESULT]])");
-        }
+    for (const auto& fault : options.faults) {
+        handset::faults::AddFromText(fault); // checked while parsing
     }
     if (!handset::control::StartServer(&error)) {
-        return Fail(kCannotRun, "cannot serve the control socket: " + error);
+        return Fail(kFailed, "cannot serve the control socket: " + error);
     }
     handset::control::EnableRemoteWindows();
     ServeAutomation(session);
-    if (!options->headless) {
-        handset::control::SetRaiseListener(vantorel::RaiseHandsetWindow);
+    vantorel::SessionWindowHost host(session);
+    const std::string title = vantorel::WindowTitle(root);
+    if (window) {
+        handset::control::SetRaiseListener([window] { window->Raise(); });
     }
 
     int status;
     if (!session.Start(WinMain, &error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
-        status = options->headless ? (session.Finish(std::chrono::milliseconds(0)), kUsageError)
-                                   : vantorel::RunHandsetWindow(session, options->scale, legend);
+        status = options.headless ? (session.Finish(std::chrono::milliseconds(0)), kBadUsage)
+                                  : window->Run(host, options.scale, title);
     } else if (!session.Running()) {
-        status = session.Finish(std::chrono::milliseconds(0)); // a second start ends here
-    } else if (options->headless) {
-        const std::string name = *options->script == "-" ? "stdin" : *options->script;
+        // The program ended while starting: on its own, or as a second start that found
+        // the handset another process runs here (which then serves the device).
+        status = session.Finish(std::chrono::milliseconds(0));
+        if (!handset::control::ServesDevice() && HandsetRuns(root)) {
+            if (options.headless) {
+                status = Fail(kFailed, RunningHandset(root) + "; " + drive);
+            } else {
+                std::fprintf(stderr, "vantorel: %s: its window was brought to the front\n",
+                             RunningHandset(root).c_str());
+            }
+        }
+    } else if (options.headless) {
+        const std::string name = vantorel::cli::InputLabel(*options.script);
         if (vantorel::RunScript(session, *script, name, std::cout, std::cerr)) {
             status = session.FinishAfterInput();
         } else {
             session.Finish(std::chrono::milliseconds(0));
-            status = kUsageError;
+            status = kBadUsage;
         }
     } else {
-        status = vantorel::RunHandsetWindow(session, options->scale, legend);
+        status = window->Run(host, options.scale, title);
     }
     handset::control::StopServer();
-    if (!options->headless) {
-        SDL_Quit();
+    if (window) {
+        window->CloseDisplay();
     }
     return status;
 }

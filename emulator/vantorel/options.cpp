@@ -2,136 +2,127 @@
 
 #include <charconv>
 
+#include "handset/faults.h"
+#include "inputs.h"
+
 namespace vantorel {
 namespace {
 
-// "--name value" or "--name=value"; false when the option takes no value here.
-bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
-               std::optional<std::string>* value, std::string* error) {
-    const std::string& arg = args[i];
-    if (arg == name) {
-        if (i + 1 >= args.size()) {
-            *error = name + " needs a value";
-            return true;
-        }
-        *value = args[++i];
-        return true;
-    }
-    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
-        arg[name.size()] == '=') {
-        *value = arg.substr(name.size() + 1);
-        return true;
-    }
-    return false;
+constexpr const char* kDescription =
+    R"(Runs Vantorel on a handset. Without --device it uses the default device,
+$XDG_DATA_HOME/vantorel/device (~/.local/share/vantorel/device), which it creates
+as a demonstration handset (messages, contacts and SIM card) on first use.)";
+
+constexpr const char* kFooter = R"(
+Keys in the window: arrows = direction keys, Enter = action, Escape or BackSpace = Back,
+F1 / F2 = left / right soft key, 0-9 * # = the keypad (letters by multi-tap in text
+fields), other printable keys type text; the drawn keys work with the mouse too.
+
+Script commands, one a line: key NAME [COUNT], type TEXT, menu SOFTKEY/ITEM[/ITEM...],
+dump, screenshot FILE.png, wait MS, clock YYYY-MM-DDTHH:MM:SS[.fff]Z, sim store [--at LOC]
+NAME NUMBER, sim delete LOC. A handset that runs already is driven with vantorel-device
+(vantorel-device script FILE|-).
+
+Exit status: 0 when every script command ran (the program ended with 0, or it still
+ran and the handset was powered off) and when the window is closed; the program's own
+status when it ended with another; 1 when the handset cannot run (no display, a device
+that cannot be prepared, a headless start on a device whose handset runs already); 2
+for a wrong command line or a script command that failed.)";
+
+CLI::Validator ScaleCheck() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            int value = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec != std::errc() || end != text.data() + text.size() || value < 1 ||
+                value > kMaxScale) {
+                return "takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not \"" +
+                       text + "\"";
+            }
+            return "";
+        },
+        "");
 }
 
-std::optional<int> ParseScale(const std::string& text) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxScale) {
-        return std::nullopt;
-    }
-    return value;
+CLI::Validator FaultCheck() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            auto rule = handset::faults::ParseRule(text);
+            if (!rule) {
+                return "malformed fault \"" + text + "\" (NAME[:N[:RESULT]])";
+            }
+            if (!handset::faults::IsKnownName(rule->name)) {
+                return "no call named \"" + rule->name.substr(0, rule->name.find('@')) +
+                       "\" can fail (vantorel --list-faults names those that can)";
+            }
+            return "";
+        },
+        "");
 }
 
 } // namespace
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
-    Options options;
-    error->clear();
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::optional<std::string> value;
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return options;
-        } else if (arg == "--headless") {
-            options.headless = true;
-        } else if (arg == "--demo") {
-            options.demo = true;
-        } else if (TakeValue(args, i, "--device", &value, error)) {
-            if (value && value->empty()) {
-                *error = "--device needs a directory";
-            } else if (value) {
-                options.device = *value;
-            }
-        } else if (TakeValue(args, i, "--network", &value, error)) {
-            if (value && value->empty()) {
-                *error = "--network needs a directory";
-            } else if (value) {
-                options.network = *value;
-            }
-        } else if (TakeValue(args, i, "--scale", &value, error)) {
-            if (value) {
-                auto scale = ParseScale(*value);
-                if (!scale) {
-                    *error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) +
-                             ", not \"" + *value + "\"";
-                } else {
-                    options.scale = *scale;
-                }
-            }
-        } else if (TakeValue(args, i, "--script", &value, error)) {
-            if (value && value->empty()) {
-                *error = "--script needs a file name or -";
-            } else if (value) {
-                options.script = *value;
-            }
-        } else if (TakeValue(args, i, "--fault", &value, error)) {
-            if (value) {
-                options.faults.push_back(*value);
-            }
-        } else {
-            *error = "unknown argument \"" + arg + "\"";
-        }
-        if (!error->empty()) {
-            return std::nullopt;
-        }
-    }
-    if (options.script && !options.headless) {
-        *error = "--script runs only with --headless";
-        return std::nullopt;
-    }
-    if (options.headless && !options.script) {
-        *error = "--headless needs --script FILE (or - for standard input)";
-        return std::nullopt;
-    }
-    return options;
+void AddOptions(cli::CommandLine& line, Options& options) {
+    CLI::App& app = line.App();
+    app.footer(kFooter);
+    auto* device = app.add_option_function<std::string>(
+                          "--device", [&options](const std::string& dir) { options.device = dir; },
+                          "the handset's device root (created when missing)")
+                       ->type_name("DIR")
+                       ->check(cli::NotEmpty("needs a directory"));
+    app.add_option_function<std::string>(
+           "--network", [&options](const std::string& dir) { options.network = dir; },
+           "the network of handsets this one joins, remembered\n"
+           "by the device (default $XDG_DATA_HOME/vantorel/network);\n"
+           "the others on it text this one at its own number")
+        ->type_name("DIR")
+        ->check(cli::NotEmpty("needs a directory"));
+    app.add_option("--scale", options.scale,
+                   "window pixels per screen pixel, 1 to 8 (default 2);\n"
+                   "from 2 up the window draws the handset and its keys")
+        ->type_name("N")
+        ->check(ScaleCheck());
+    auto* headless =
+        cli::Once(app.add_flag("--headless", options.headless, "no window: run --script"));
+    auto* script =
+        app.add_option_function<std::string>(
+               "--script", [&options](const std::string& file) { options.script = file; },
+               "with --headless: the automation commands, one a\nline; - reads standard input")
+            ->type_name("FILE|-")
+            ->check(cli::InputFile());
+    app.add_option("--fault", options.faults,
+                   "make a platform call fail: NAME (or NAME@QUALIFIER)\n"
+                   "on its Nth call (every call when N is 0 or absent),\n"
+                   "returning RESULT; may be repeated")
+        ->type_name("NAME[:N[:RESULT]]")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(FaultCheck());
+    cli::Once(app.add_flag("--demo", options.demo,
+                           "with --device: a device created now gets the\n"
+                           "demonstration messages too"))
+        ->needs(device);
+    cli::Once(
+        app.add_flag("--verbose", options.verbose, "print the device root and the control socket"));
+    cli::Once(app.add_flag("--list-faults", options.listFaults,
+                           "name the calls --fault can make fail, and exit"));
+    script->needs(headless);
+    headless->needs(script);
 }
 
-std::string Usage() {
-    return R"(usage: vantorel [--device DIR] [--network DIR] [--scale N] [--fault NAME[:N[:RESULT]]]...
-                [--demo]
-       vantorel --headless --script FILE|- [--device DIR] [--network DIR] [--fault ...]...
-                [--demo]
-
-Runs Vantorel on a handset. Without --device it uses the default device,
-$XDG_DATA_HOME/vantorel/device (~/.local/share/vantorel/device), which it creates
-with demonstration messages and SIM card on first use.
-
-  --device DIR     the handset's device root (created when missing)
-  --network DIR    the network of handsets this one joins, remembered by the device
-                   (default $XDG_DATA_HOME/vantorel/network); the others on it text
-                   this one at its own number
-  --scale N        window pixels per screen pixel, 1 to 8 (default 3)
-  --headless       no window: run the automation commands of --script
-  --script FILE    the commands, one a line; - reads standard input
-  --fault RULE     make a platform call fail: NAME, on its Nth call (N = 0 or
-                   absent: every call), returning RESULT; may be repeated
-  --demo           fill a new device named with --device with the demonstration
-                   messages too
-  --help           this text
-
-Keys in the window: arrows = direction keys, Enter = action, Escape = Back,
-F1 / F2 = left / right soft key, printable keys type text.
-
-Script commands: key NAME [COUNT], type TEXT, menu SOFTKEY/ITEM[/ITEM...], dump,
-screenshot FILE.png, wait MS, clock YYYY-MM-DDTHH:MM:SSZ,
-sim store [--at LOC] NAME NUMBER, sim delete LOC.
-
-Exit status: the program's; 2 when a command fails or the arguments are wrong;
-3 when the script ends while the program still runs (the handset is powered off).
-)";
+std::optional<int> ParseOptions(const std::vector<std::string>& args, Options* options,
+                                std::ostream& out, std::ostream& err) {
+    cli::CommandLine line("vantorel", kDescription);
+    AddOptions(line, *options);
+    if (auto status = line.Parse(args, out, err)) {
+        return status;
+    }
+    if (options->listFaults) {
+        for (std::string_view name : handset::faults::KnownNames()) {
+            out << name << '\n';
+        }
+        return cli::kDone;
+    }
+    return std::nullopt;
 }
 
 } // namespace vantorel

@@ -2,8 +2,6 @@
 
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "handset/device_root.h"
 #include "handset/menu_walk.h"
 #include "handset/sim_card.h"
@@ -17,17 +15,6 @@ constexpr std::chrono::milliseconds kStartPoll{10};
 
 } // namespace
 
-bool Session::ShowsSomethingLocked() {
-    nlohmann::json dump = nlohmann::json::parse(driver_.Dump(), nullptr, false);
-    if (dump.is_discarded()) {
-        return false;
-    }
-    auto windows = dump.find("windows");
-    auto box = dump.find("messagebox");
-    return (windows != dump.end() && windows->is_array() && !windows->empty()) ||
-           (box != dump.end() && !box->is_null());
-}
-
 bool Session::PressLocked(UINT vk) {
     return driver_.KeyCode(vk);
 }
@@ -39,7 +26,7 @@ bool Session::Start(handset::WinMainFn entry, std::string* error) {
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + kStartBound;
-    while (driver_.Running() && !ShowsSomethingLocked()) {
+    while (driver_.Running() && !driver_.ShowsSomething()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             *error =
                 "the program showed nothing within " + std::to_string(kStartBound.count()) + " s";
@@ -144,15 +131,19 @@ void Session::Type(const std::string& utf8) {
 
 int Session::Finish(std::chrono::milliseconds bound) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return driver_.Finish(bound);
+    return FinishLocked(bound);
+}
+
+int Session::FinishLocked(std::chrono::milliseconds bound) {
+    const int code = driver_.Finish(bound);
+    return driver_.PoweredOff() ? 0 : code;
 }
 
 int Session::FinishAfterInput() {
     std::lock_guard<std::mutex> lock(mutex_);
     // Exit destroys the main window first and returns from WinMain a moment later.
-    const bool shuttingDown = driver_.Running() && !ShowsSomethingLocked();
-    return driver_.Finish(shuttingDown ? handset::Driver::kIdleBound
-                                       : std::chrono::milliseconds(0));
+    const bool shuttingDown = driver_.Running() && !driver_.ShowsSomething();
+    return FinishLocked(shuttingDown ? handset::Driver::kIdleBound : std::chrono::milliseconds(0));
 }
 
 } // namespace vantorel

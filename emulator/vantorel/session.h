@@ -34,16 +34,15 @@ class Session {
     bool Running() const { return driver_.Running(); }
 
     // The exit status once input has ended: the program's exit code when it ends within
-    // `bound`, otherwise the handset is powered off and the answer is 3.
+    // `bound`; otherwise the handset is powered off, which ends a run as planned: 0.
     int Finish(std::chrono::milliseconds bound);
     // When input has ended: waits for a program that is shutting down (nothing left on
     // screen) to return; one still showing windows is powered off.
     int FinishAfterInput();
 
   private:
-    // A top-level window or a message box is up.
-    bool ShowsSomethingLocked();
     bool PressLocked(UINT vk);
+    int FinishLocked(std::chrono::milliseconds bound);
     bool ChangeSim(const std::variant<SimStoreCommand, SimDeleteCommand>& change,
                    std::string* error);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "control_procs.h"
 #include "edit_state.h"
@@ -168,11 +169,57 @@ bool TakesInput(HWND window, const EditState& state) {
     return !state.readOnly && IsWindowEnabled(window);
 }
 
+constexpr UINT_PTR kTapTimer = 0x7A90;
+
+// The letter of the last press stays as it is.
+void CommitTap(HWND window, EditState& state) {
+    if (!state.tap.Pending()) {
+        return;
+    }
+    {
+        StateLock lock(StateMutex());
+        state.tap.Commit();
+    }
+    KillTimer(window, kTapTimer);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+// A digit key in text mode: the press types its key's next letter, in place of the one
+// the previous press of that key typed while no pause came between.
+void TapDigit(HWND window, EditState& state, char16_t digit) {
+    bool changed;
+    {
+        StateLock lock(StateMutex());
+        MultiTap::Tap tap = state.tap.Press(digit, GetTickCount());
+        if (tap.replacesPrevious) {
+            state.text.Select(static_cast<long>(state.tapPosition),
+                              static_cast<long>(state.tapPosition + 1));
+        } else {
+            state.tapPosition = state.text.SelectionStart();
+        }
+        changed = state.text.Type(std::u16string_view(&tap.character, 1));
+        if (!changed) {
+            state.tap.Commit(); // no room: the press types nothing
+            state.text.MoveCaret(state.text.SelectionEnd());
+        }
+        state.tapChar = digit;
+    }
+    if (changed) {
+        SetTimer(window, kTapTimer, MultiTap::kPauseMs, nullptr);
+        TextChanged(window, state);
+    }
+}
+
 void OnChar(HWND window, EditState& state, WPARAM code) {
     if (!TakesInput(window, state)) {
         return;
     }
     auto c = static_cast<char16_t>(code);
+    const char16_t tapChar = std::exchange(state.tapChar, char16_t{0});
+    if (c == tapChar) {
+        return; // the digit key typed its letter already
+    }
+    CommitTap(window, state);
     bool changed = false;
     Shown before;
     {
@@ -228,6 +275,11 @@ void OnKeyDown(HWND window, EditState& state, WPARAM key) {
     if (!IsWindowEnabled(window)) {
         return;
     }
+    if (key >= '0' && key <= '9' && state.inputMode == EIM_TEXT && TakesInput(window, state)) {
+        TapDigit(window, state, static_cast<char16_t>(key));
+        return;
+    }
+    CommitTap(window, state);
     switch (key) {
     case VK_LEFT:
     case VK_RIGHT: {
@@ -319,7 +371,13 @@ LRESULT CALLBACK EditProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     switch (msg) {
     case WM_NCDESTROY: Edits().Remove(window); return DefWindowProcW(window, msg, wParam, lParam);
+    case WM_TIMER:
+        if (wParam == kTapTimer) {
+            CommitTap(window, *state);
+        }
+        return 0;
     case WM_SETTEXT: {
+        CommitTap(window, *state);
         auto* text = reinterpret_cast<LPCWSTR>(lParam);
         Shown before;
         {
@@ -361,6 +419,7 @@ LRESULT CALLBACK EditProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: OnKeyDown(window, *state, wParam); return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
+        CommitTap(window, *state);
         {
             StateLock lock(StateMutex());
             state->focused = msg == WM_SETFOCUS;
@@ -389,6 +448,7 @@ LRESULT CALLBACK EditProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_GETSEL: return GetSelection(*state, wParam, lParam);
     case EM_SETINPUTMODE: {
+        CommitTap(window, *state);
         StateLock lock(StateMutex());
         state->inputMode = static_cast<int>(lParam);
         return TRUE;

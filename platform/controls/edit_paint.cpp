@@ -62,6 +62,11 @@ void PaintEdit(HWND window, const EditState& state) {
     bool showSelection = state.focused;
     size_t selectionStart = state.text.SelectionStart();
     size_t selectionEnd = state.text.SelectionEnd();
+    if (state.tap.Pending() && selectionStart == selectionEnd) {
+        // The letter a further press of the same key would change.
+        selectionStart = state.tapPosition;
+        selectionEnd = state.tapPosition + 1;
+    }
     int originX = kEditMargin - state.scrollX;
     const std::vector<EditLine>& lines = state.layout.Lines();
     for (int i = state.topLine; i < state.layout.LineCount(); ++i) {

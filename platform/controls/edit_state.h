@@ -6,6 +6,7 @@
 #include "control_state.h"
 #include "edit_layout.h"
 #include "edit_text.h"
+#include "multitap.h"
 
 namespace handset::controls {
 
@@ -20,7 +21,10 @@ struct EditState {
     bool wrap = false; // multi-line without horizontal scrolling
     bool readOnly = false;
     bool focused = false;
-    int inputMode = 0; // EIM_*: shown in the UI dump; both modes take digits and text
+    int inputMode = 0; // EIM_*: in text mode the digit keys type letters by multi-tap
+    MultiTap tap;
+    size_t tapPosition = 0;  // where the letter of the pending press is
+    char16_t tapChar = 0;    // the digit whose WM_CHAR the press's own translation sends
     HFONT font = nullptr;
     int lineHeight = 1;
     int topLine = 0; // the first line shown

@@ -138,6 +138,10 @@ std::string Driver::Dump() {
     return screen::Dump();
 }
 
+bool Driver::ShowsSomething() const {
+    return user::view::ShowsSomething();
+}
+
 bool Driver::Screenshot(const std::filesystem::path& png, int scale) {
     if (!screen::Screenshot(png, scale)) {
         return Fail("cannot write " + png.string());
@@ -165,6 +169,7 @@ int Driver::Finish(std::chrono::milliseconds bound) {
         return *exitCode_;
     }
     user::view::PowerOff();
+    poweredOff_ = true;
     // Every message loop ends now; a program stuck elsewhere is left behind.
     std::unique_lock<std::mutex> lock(mutex_);
     if (finished_.wait_for(lock, kIdleBound, [this] { return exitCode_.has_value(); })) {

@@ -76,4 +76,4 @@ void WINAPI SHSendBackToFocusWindow(UINT message, WPARAM wParam, LPARAM lParam);
 // The input mode of an edit field.
 #define EM_SETINPUTMODE 0x00DE // lParam EIM_*
 #define EIM_NUMBERS 2          // the digit keys type digits
-#define EIM_TEXT 3             // text: typed characters go in
+#define EIM_TEXT 3             // text: the digit keys type letters by multi-tap

@@ -110,10 +110,7 @@ bool ParseIso8601(const char* text, uint64_t* ticks) {
             return false;
         }
     }
-    if (*p == 'Z') {
-        ++p;
-    }
-    if (*p != '\0') {
+    if (*p != 'Z' || p[1] != '\0') {
         return false;
     }
     return kernel::TicksFromCivil(time, ticks);

@@ -1,6 +1,7 @@
 // The fault registry: rules and per-call counts, shared by every thread.
 #include "handset/faults.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -93,21 +94,87 @@ void Add(const Rule& rule) {
     detail::watching.store(true, std::memory_order_relaxed);
 }
 
-bool AddFromText(std::string_view text) {
+std::optional<Rule> ParseRule(std::string_view text) {
     std::vector<std::string_view> fields = SplitFields(text);
     if (fields.size() > 3 || fields[0].empty()) {
-        return false;
+        return std::nullopt;
     }
     Rule rule;
     rule.name = std::string(fields[0]);
     if (fields.size() > 1 && !ParseUnsigned(fields[1], &rule.nth)) {
-        return false;
+        return std::nullopt;
     }
     if (fields.size() > 2 && !ParseResult(fields[2], &rule.result)) {
-        return false;
+        return std::nullopt;
     }
-    Add(rule);
-    return true;
+    return rule;
+}
+
+bool AddFromText(std::string_view text) {
+    std::optional<Rule> rule = ParseRule(text);
+    if (rule) {
+        Add(*rule);
+    }
+    return rule.has_value();
+}
+
+const std::vector<std::string_view>& KnownNames() {
+    // Every name a platform call checks (tests/platform/kernel keeps this list whole).
+    static const std::vector<std::string_view> names{
+        "CoCreateInstance",
+        "CoInitializeEx",
+        "CreateMutexW",
+        "CreateThread",
+        "CreateWindowExW",
+        "DeleteFileW",
+        "DialogBoxIndirectParamW",
+        "GetFileAttributesW",
+        "IFolder::get_Items",
+        "IMAPIFolder::CreateMessage",
+        "IMAPIFolder::GetContentsTable",
+        "IMAPIFolder::GetProps",
+        "IMAPIFolder::OpenEntry",
+        "IMAPISession::GetMsgStoresTable",
+        "IMAPISession::Logoff",
+        "IMAPISession::OpenMsgStore",
+        "IMAPITable::QueryRows",
+        "IMAPITable::SetColumns",
+        "IMAPITable::SortTable",
+        "IMessage::GetProps",
+        "IMessage::GetRecipientTable",
+        "IMessage::ModifyRecipients",
+        "IMessage::SetProps",
+        "IMessage::SubmitMessage",
+        "IMsgStore::GetProps",
+        "IMsgStore::OpenEntry",
+        "IPOutlookApp::GetDefaultFolder",
+        "IPOutlookApp::Logon",
+        "IPOutlookItemCollection::Item",
+        "IPOutlookItemCollection::get_Count",
+        "LocalAlloc",
+        "MAPIAllocateBuffer",
+        "MAPIAllocateMore",
+        "MAPIInitialize",
+        "MAPILogonEx",
+        "MoveFileExW",
+        "RegisterClassW",
+        "SHCreateMenuBar",
+        "SimDeinitialize",
+        "SimGetPhonebookStatus",
+        "SimInitialize",
+        "SimReadPhonebookEntry",
+        "SysAllocString",
+        "_wfopen",
+        "fgetws",
+        "fputws",
+    };
+    return names;
+}
+
+bool IsKnownName(std::string_view name) {
+    const std::string_view call = name.substr(0, name.find('@'));
+    const auto& names = KnownNames();
+    return std::find(names.begin(), names.end(), call) != names.end();
 }
 
 void Clear() {

@@ -116,6 +116,11 @@ Scene CurrentScene() {
     return scene;
 }
 
+bool ShowsSomething() {
+    Lock lock(S().lock);
+    return !S().topLevels.empty() || !S().boxes.empty();
+}
+
 uint64_t ScreenGeneration() {
     Lock lock(S().lock);
     return S().screenGeneration;

@@ -41,6 +41,10 @@ struct Scene {
 };
 Scene CurrentScene();
 
+// A top-level window or a message box exists (takes the lock): what a program that has
+// started shows first, known without building the scene or the dump.
+bool ShowsSomething();
+
 // Bumped whenever what the screen shows may have changed.
 uint64_t ScreenGeneration();
 

@@ -49,7 +49,7 @@ TEST_F(EmulatorRunTest, AListOfThreeMadeInTheEditorOutlivesARestartAndAddressesO
                                      "menu Menu/Close\n"
                                      "menu Save\n"
                                      "dump\n");
-    ASSERT_EQ(made.status, 3) << made.err; // powered off with the program running
+    ASSERT_EQ(made.status, 0) << made.err; // the script ran; the handset was powered off
     std::vector<json> dumps = Dumps(made.out);
     ASSERT_EQ(dumps.size(), 1u) << made.out;
     EXPECT_EQ(dumps[0]["caption"], "SMS: Inbox");
@@ -69,7 +69,7 @@ TEST_F(EmulatorRunTest, AListOfThreeMadeInTheEditorOutlivesARestartAndAddressesO
                                       "type See you at 8\n"
                                       "key SOFT1\n"
                                       "dump\n");
-    ASSERT_EQ(shown.status, 3) << shown.err;
+    ASSERT_EQ(shown.status, 0) << shown.err;
     dumps = Dumps(shown.out);
     ASSERT_EQ(dumps.size(), 4u) << shown.out;
     json names = FrontChild(dumps[0], "listbox");

@@ -14,7 +14,7 @@ void Set(uint64_t ticks);
 // Back to the host clock.
 void UseHostClock();
 
-// Parses "YYYY-MM-DDTHH:MM:SS[.fff]Z" (the Z optional); false when malformed.
+// Parses "YYYY-MM-DDTHH:MM:SS[.fff]Z" (UTC, the Z required); false when malformed.
 bool ParseIso8601(const char* text, uint64_t* ticks);
 
 }  // namespace handset::clock

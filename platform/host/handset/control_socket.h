@@ -74,7 +74,8 @@ void SetRaiseListener(std::function<void()> listener);
 // that serves this device, when that is another process (handset/remote_windows.h).
 void EnableRemoteWindows();
 
-// One connection to the handset that serves a device.
+// One connection to the handset that serves a device. A connection that a server closed
+// while it was idle is made again before the next request.
 class Client {
   public:
     // Absent (with `error`) when no handset serves the device or it is another user's.
@@ -91,9 +92,25 @@ class Client {
     // still a reply.
     std::optional<nlohmann::json> Send(const nlohmann::json& request, std::string* error);
 
+    // How long the replies that follow may take (a request that lets the handset run).
+    void SetReplyTimeout(std::chrono::milliseconds timeout);
+
+    // The process that serves the device.
+    int ServerPid() const { return serverPid_; }
+
   private:
-    explicit Client(int fd) : fd_(fd) {}
-    int fd_;
+    Client(std::filesystem::path root, std::chrono::milliseconds timeout)
+        : root_(std::move(root)), timeout_(timeout) {}
+    bool Open(std::string* error);
+    // The server closed the connection while no request was under way.
+    bool ClosedWhileIdle() const;
+    enum class Exchange { Replied, ClosedBeforeReply, Failed };
+    Exchange Try(const std::string& line, std::string* reply, std::string* error);
+
+    std::filesystem::path root_;
+    std::chrono::milliseconds timeout_;
+    int fd_ = -1;
+    int serverPid_ = 0;
     std::string pending_; // bytes read past the last reply
 };
 

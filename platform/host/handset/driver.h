@@ -65,6 +65,9 @@ class Driver {
 
     // The UI dump: one JSON object on one line.
     std::string Dump();
+    // A top-level window or a message box is up (what the dump's "windows" and
+    // "messagebox" would show), found without making the dump.
+    bool ShowsSomething() const;
     bool Screenshot(const std::filesystem::path& png, int scale = 1);
 
     // WinMain has been started and has not returned.
@@ -72,6 +75,8 @@ class Driver {
     // Waits up to `bound` for WinMain to return; still running, the handset is powered
     // off (no orderly shutdown) and the answer is kPoweredOff. Otherwise WinMain's result.
     int Finish(std::chrono::milliseconds bound = std::chrono::milliseconds(0));
+    // Finish had to power the handset off.
+    bool PoweredOff() const { return poweredOff_; }
 
     // Why the last call that answered false failed.
     const std::string& Error() const { return error_; }
@@ -83,6 +88,7 @@ class Driver {
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     bool started_ = false;
+    bool poweredOff_ = false;
     std::optional<int> exitCode_;
     std::string error_;
 };

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace handset::faults {
 
@@ -29,6 +30,13 @@ void Add(const Rule& rule);
 // Parses "NAME[:N[:RESULT]]" (RESULT decimal or 0x hex, optionally negative) and adds
 // it; false on a malformed text. "::" belongs to the name ("IMAPITable::QueryRows:2").
 bool AddFromText(std::string_view text);
+// The same text parsed without adding it; absent when malformed.
+std::optional<Rule> ParseRule(std::string_view text);
+
+// The names of the calls that can be made to fail (without qualifiers), sorted.
+const std::vector<std::string_view>& KnownNames();
+// `name` (optionally "NAME@QUALIFIER") names one of them.
+bool IsKnownName(std::string_view name);
 
 // Removes every rule and resets every call count.
 void Clear();

@@ -64,52 +64,80 @@ TEST_F(DeviceConsole, ABadImportLineIsNamedAndNothingIsImported) {
     EXPECT_NE(import.err.find("line 3: \"delivery_time\" must be an ISO 8601 UTC time"),
               std::string::npos)
         << import.err;
-    EXPECT_EQ(OnDevice({"sms", "list"}).out, "");
+    EXPECT_FALSE(fs::exists(device)) << "a failed import made the device";
 }
 
+// Every bad line is refused with one line, before the device is made or changed.
 TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
     struct Case {
         std::vector<std::string> words;
         int status;
         const char* says;
     };
+    const std::string dir = scratch.string();
     const Case cases[] = {
-        {{}, 2, "no command given"},
-        {{"sms"}, 2, "sms needs a command"},
-        {{"sms", "send"}, 2, "unknown sms command send"},
-        {{"sms", "receive", "hello"}, 2, "needs --from ADDRESS"},
-        {{"sms", "receive", "--from", "+1"}, 2, "the message text as one argument"},
-        {{"sms", "receive", "--from", "+1", "a", "b"}, 2, "the message text as one argument"},
-        {{"sms", "receive", "--from", "+1", "--at", "noon", "hi"}, 2, "--at must be"},
+        {{}, 2, "a command is needed (sms, store, config, network, sim, contacts, key"},
+        {{"sms"}, 2, "sms: a command is needed (receive, import, list)"},
+        {{"sms", "send"}, 2, "sms: unknown command \"send\" (receive, import, list)"},
+        {{"sms", "receive", "hello"}, 2, "--from is required"},
+        {{"sms", "receive", "--from", "+1"}, 2, "TEXT is required"},
+        {{"sms", "receive", "--from", "+1", "a", "b"}, 2, "unexpected argument \"b\""},
+        {{"sms", "receive", "--from", "+1", "--at", "noon", "hi"}, 2, "\"noon\" is not a UTC time"},
+        {{"sms", "receive", "--from", "+1", "--at", "2024-03-05T10:00:00", "hi"},
+         2,
+         "\"2024-03-05T10:00:00\" is not a UTC time YYYY-MM-DDTHH:MM:SS[.fff]Z"},
         {{"sms", "receive", "--from"}, 2, "--from needs a value"},
-        {{"sms", "list", "--folder", "spam"}, 2, "--folder must be one of"},
+        {{"sms", "receive", "--from", "+1", "--from", "+2", "hi"},
+         2,
+         "--from given more than once"},
+        {{"sms", "list", "--folder", "spam"}, 2, "\"spam\" is none of inbox, drafts"},
         {{"sms", "list", "--colour"}, 2, "unknown option --colour"},
-        {{"sms", "import"}, 2, "one file of JSON Lines"},
-        {{"sms", "import", "/nonexistent/messages.jsonl"}, 1, "cannot read"},
-        {{"store", "add-store"}, 2, "NAME"},
-        {{"store", "remove"}, 2, "unknown store command remove"},
-        {{"sim"}, 2, "sim needs a command"},
-        {{"sim", "insert"}, 2, "unknown sim command insert"},
-        {{"sim", "store", "Ann"}, 2, "a NAME and a NUMBER"},
-        {{"sim", "store", "--at", "0", "Ann", "+1"}, 2, "--at takes a location"},
-        {{"sim", "store", "--at", "x", "Ann", "+1"}, 2, "--at takes a location"},
-        {{"sim", "delete"}, 2, "one LOCATION"},
-        {{"sim", "delete", "-3"}, 2, "one LOCATION"},
-        {{"sim", "import"}, 2, "one FILE"},
-        {{"sim", "import", "/nonexistent/sim.csv"}, 1, "cannot read"},
-        {{"sim", "clear", "now"}, 2, "takes no argument"},
-        {{"sim", "list", "all"}, 2, "takes no argument"},
-        {{"nothing"}, 2, "unknown command nothing"},
-        {{"contacts"}, 2, "contacts needs a command"},
-        {{"contacts", "delete"}, 2, "unknown contacts command delete"},
-        {{"contacts", "add", "--mobile", "+1"}, 2, "needs --name NAME"},
-        {{"contacts", "add", "--name", ""}, 2, "needs --name NAME"},
-        {{"contacts", "add", "--name", "Ann", "+1"}, 2, "takes its texts as options"},
+        {{"sms", "list", "--json", "--json"}, 2, "--json given more than once"},
+        {{"sms", "import"}, 2, "FILE is required"},
+        {{"sms", "import", "/nonexistent/messages.jsonl"}, 2, "does not exist"},
+        {{"sms", "import", dir}, 2, dir.c_str()},
+        {{"store", "add-store"}, 2, "NAME is required"},
+        {{"store", "remove"}, 2, "unknown command \"remove\" (add-store)"},
+        {{"sim"}, 2, "sim: a command is needed (list, store, delete, import, clear)"},
+        {{"sim", "insert"}, 2, "sim: unknown command \"insert\""},
+        {{"sim", "store", "Ann"}, 2, "NUMBER is required"},
+        {{"sim", "store", "--at", "0", "Ann", "+1"}, 2, "--at: takes a location from 1"},
+        {{"sim", "store", "--at", "x", "Ann", "+1"}, 2, "--at: takes a location from 1"},
+        {{"sim", "delete"}, 2, "LOC is required"},
+        {{"sim", "delete", "-3"}, 2, "takes a location from 1"},
+        {{"sim", "import"}, 2, "FILE is required"},
+        {{"sim", "import", "/nonexistent/sim.csv"}, 2, "does not exist"},
+        {{"sim", "import", dir}, 2, "is a directory, not a file"},
+        {{"sim", "clear", "now"}, 2, "unexpected argument \"now\""},
+        {{"sim", "list", "all"}, 2, "unexpected argument \"all\""},
+        {{"nothing"}, 2, "unknown command \"nothing\""},
+        {{"contacts"}, 2, "contacts: a command is needed (list, add, import)"},
+        {{"contacts", "delete"}, 2, "contacts: unknown command \"delete\""},
+        {{"contacts", "add", "--mobile", "+1"}, 2, "--name is required"},
+        {{"contacts", "add", "--name", ""}, 2, "--name: needs a name"},
+        {{"contacts", "add", "--name", "Ann", "+1"}, 2, "unexpected argument \"+1\""},
         {{"contacts", "add", "--name", "Ann", "--fax", "+1"}, 2, "unknown option --fax"},
-        {{"contacts", "list", "all"}, 2, "takes no argument"},
-        {{"contacts", "import"}, 2, "one vCard file"},
-        {{"contacts", "import", "/nonexistent/contacts.vcf"}, 1, "cannot read"},
+        {{"contacts", "list", "all"}, 2, "unexpected argument \"all\""},
+        {{"contacts", "import"}, 2, "FILE is required"},
+        {{"contacts", "import", "/nonexistent/contacts.vcf"}, 2, "does not exist"},
+        {{"config", "own-number", "call me"}, 2, "\"call me\" is not a phone number"},
+        {{"network", "join", "now"}, 2, "unexpected argument \"now\""},
+        {{"--network", "", "network", "list"}, 2, "vantorel-device: --network: needs a directory"},
         {{"--wat", "sms", "list"}, 2, "unknown option --wat"},
+        {{"--demo", "--demo", "sms", "list"}, 2, "--demo given more than once"},
+        // Commands that only read find no device to read.
+        {{"sms", "list"}, 1, "no device at"},
+        {{"sim", "list"}, 1, "no device at"},
+        {{"contacts", "list"}, 1, "no device at"},
+        // The handset's commands: their words are checked first, then a handset is needed.
+        {{"key", "SIDEWAYS"}, 2, "unknown key \"SIDEWAYS\""},
+        {{"key", "UP", "0"}, 2, "key count must be a whole number from 1 to 1000"},
+        {{"wait", "soon"}, 2, "wait takes milliseconds"},
+        {{"clock", "2024-03-05T10:00:00"}, 2, "is not a UTC time"},
+        {{"script", dir}, 2, "is a directory, not a file"},
+        {{"dump", "now"}, 2, "unexpected argument \"now\""},
+        {{"dump"}, 1, "no handset is running on"},
+        {{"key", "UP"}, 1, "(start one with: vantorel --device"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> words = {"--device", device.string()};
@@ -119,11 +147,40 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         for (const std::string& word : c.words) {
             shown += word + " ";
         }
-        EXPECT_EQ(run.status, c.status) << shown;
+        EXPECT_EQ(run.status, c.status) << shown << run.err;
         EXPECT_EQ(Lines(run.err), 1u) << shown << run.err;
         EXPECT_EQ(run.err.rfind("vantorel-device: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << shown << run.err;
+        EXPECT_EQ(run.out, "") << shown;
         EXPECT_FALSE(fs::exists(device)) << shown;
+    }
+    // --demo applies to a device named with --device only.
+    ConsoleRun demo = Console({"--demo", "sms", "list"});
+    EXPECT_EQ(demo.status, 2);
+    EXPECT_NE(demo.err.find("--demo requires --device"), std::string::npos) << demo.err;
+    EXPECT_FALSE(fs::exists(scratch / "xdg"));
+}
+
+// The contacts and the SIM card are imported from standard input too (sms import: below).
+TEST_F(DeviceConsole, ContactsAndSimImportsReadStandardInput) {
+    struct Case {
+        std::vector<std::string> import, list;
+        std::string input;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {{"contacts", "import", "-"},
+         {"contacts", "list"},
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zed Piped\r\nTEL;TYPE=CELL:+15550999\r\nEND:VCARD\r\n",
+         "Zed Piped  mobile +15550999"},
+        {{"sim", "import", "-"}, {"sim", "list"}, "Sim Piped,+15550888\n", "Sim Piped  +15550888"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.import[0]);
+        ConsoleRun import = OnDevice(c.import, WriteFile("piped", c.input).string());
+        ASSERT_EQ(import.status, 0) << import.err;
+        ConsoleRun list = OnDevice(c.list);
+        EXPECT_NE(list.out.find(c.listed), std::string::npos) << list.out;
     }
 }
 
@@ -146,6 +203,8 @@ TEST_F(DeviceConsole, AddStorePutsTheNewStoreLastOrBeforeSms) {
 }
 
 TEST_F(DeviceConsole, OnlyTheDefaultDeviceOrDemoAskedForGetsTheDemonstration) {
+    const std::vector<std::string> receive{"sms", "receive", "--from", "+1", "hello"};
+    ASSERT_EQ(Console(receive).status, 0);
     ConsoleRun defaultDevice = Console({"sms", "list"});
     EXPECT_EQ(defaultDevice.status, 0);
     EXPECT_GE(Lines(defaultDevice.out), 5u);
@@ -153,9 +212,13 @@ TEST_F(DeviceConsole, OnlyTheDefaultDeviceOrDemoAskedForGetsTheDemonstration) {
     // Only when the device is made: a second run adds nothing.
     EXPECT_EQ(Console({"sms", "list"}).out, defaultDevice.out);
 
-    EXPECT_EQ(OnDevice({"sms", "list"}).out, "");
+    ASSERT_EQ(OnDevice(receive).status, 0);
+    EXPECT_EQ(Lines(OnDevice({"sms", "list"}).out), 1u);
     device = scratch / "demo";
-    EXPECT_EQ(Console({"--device", device.string(), "--demo", "sms", "list"}).out.empty(), false);
+    std::vector<std::string> withDemo{"--device", device.string(), "--demo"};
+    withDemo.insert(withDemo.end(), receive.begin(), receive.end());
+    ASSERT_EQ(Console(withDemo).status, 0);
+    EXPECT_GE(Lines(OnDevice({"sms", "list"}).out), 5u);
 }
 
 TEST_F(DeviceConsole, AddedContactsListInTheOrderTheyWereAdded) {
@@ -202,6 +265,8 @@ TEST_F(DeviceConsole, ImportTakesEveryCardOrNoneNamingTheBadLine) {
 }
 
 TEST_F(DeviceConsole, TheDefaultDeviceGetsTheDemonstrationContacts) {
+    const std::vector<std::string> receive{"sms", "receive", "--from", "+1", "hello"};
+    ASSERT_EQ(Console(receive).status, 0); // makes the default device
     ConsoleRun demo = Console({"contacts", "list"});
     EXPECT_EQ(demo.status, 0) << demo.err;
     EXPECT_EQ(Lines(demo.out), 12u);
@@ -209,6 +274,7 @@ TEST_F(DeviceConsole, TheDefaultDeviceGetsTheDemonstrationContacts) {
     EXPECT_NE(demo.out.find("Dag Sørensen  home"), std::string::npos) << demo.out;
     EXPECT_NE(demo.out.find("李娜  mobile"), std::string::npos) << demo.out;
     EXPECT_EQ(Console({"contacts", "list"}).out, demo.out);
+    ASSERT_EQ(OnDevice(receive).status, 0);
     EXPECT_EQ(OnDevice({"contacts", "list"}).out, "");
 }
 
@@ -216,11 +282,17 @@ TEST_F(DeviceConsole, HelpShowsEveryCommand) {
     ConsoleRun help = Console({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* command :
-         {"sms receive", "sms import", "sms list", "store add-store", "sim list", "sim store",
-          "sim delete", "sim import", "sim clear", "contacts list", "contacts add",
-          "contacts import", "--device DIR", "--demo"}) {
+         {"sms", "store", "config", "network", "sim", "contacts", "key", "type", "menu", "dump",
+          "screenshot", "wait", "clock", "script", "--device DIR", "--network DIR", "--demo",
+          "--verbose", "--version"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
+    ConsoleRun receive = Console({"sms", "receive", "--help"});
+    EXPECT_EQ(receive.status, 0);
+    EXPECT_NE(receive.out.find("vantorel-device sms receive"), std::string::npos) << receive.out;
+    EXPECT_NE(receive.out.find("--from"), std::string::npos) << receive.out;
+    ConsoleRun version = Console({"--version"});
+    EXPECT_EQ(version.out.rfind("vantorel-device ", 0), 0u) << version.out;
 }
 
 TEST_F(DeviceConsole, ImportReadsStandardInputAndRefusesWhatIsNoFile) {
@@ -233,27 +305,35 @@ TEST_F(DeviceConsole, ImportReadsStandardInputAndRefusesWhatIsNoFile) {
         const char* what;
         std::vector<std::string> words;
         std::string input;
+        int status; // 2: refused with the command line
         const char* says;
     };
     const Case cases[] = {
-        {"a directory", {"sms", "import", scratch.string()}, "", "is not a regular file"},
-        {"a device that never ends", {"sms", "import", "/dev/zero"}, "", "is not a regular file"},
+        {"a directory", {"sms", "import", scratch.string()}, "", 2, "is a directory, not a file"},
+        {"a device that never ends",
+         {"sms", "import", "/dev/zero"},
+         "",
+         1,
+         "is not a regular file"},
         {"a pipe by name",
          {"sms", "import", (scratch / "fifo").string()},
          "",
+         1,
          "is not a regular file"},
         {"standard input that never ends",
          {"sms", "import", "-"},
          "/dev/zero",
+         1,
          "standard input:1: line longer than 1048576 bytes"},
         {"a line too long after good ones",
          {"sms", "import", "-"},
          "{ printf '" + line + line + "'; head -c 2000000 /dev/zero | tr '\\\\0' x; } |",
+         1,
          "standard input:3: line longer than"},
     };
     for (const Case& c : cases) {
         ConsoleRun run = OnDevice(c.words, c.input);
-        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.status, c.status) << c.what;
         EXPECT_EQ(Lines(run.err), 1u) << c.what << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
     }

@@ -103,9 +103,12 @@ TEST_F(SimConsole, ImportTakesOneNumberOfEachVCard) {
 }
 
 TEST_F(SimConsole, TheDefaultDeviceHasTheDemonstrationCard) {
+    const std::vector<std::string> receive{"sms", "receive", "--from", "+1", "hello"};
+    ASSERT_EQ(Console(receive).status, 0); // makes the default device
     ConsoleRun list = Console({"sim", "list", "--json"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_GE(Lines(list.out), 4u);
+    ASSERT_EQ(OnDevice(receive).status, 0);
     EXPECT_EQ(OnDevice({"sim", "list", "--json"}).out, "");
 }
 
@@ -125,7 +128,7 @@ struct Heard {
 };
 
 TEST_F(SimConsole, ARunningHandsetHearsEveryChange) {
-    ASSERT_EQ(OnDevice({"sim", "list"}).status, 0); // makes the device
+    ASSERT_EQ(OnDevice({"sim", "clear"}).status, 0); // makes the device
     ASSERT_TRUE(handset::device::SetRoot(device));
     Heard heard;
     HSIM sim = nullptr;

@@ -34,14 +34,14 @@ class HandsetNetwork : public EmulatorRunTest {
         ASSERT_EQ(run.status, 0) << run.err;
     }
 
-    // The handset of `device` runs `script` and is powered off at its end.
+    // The handset of `device` runs `script` and is powered off at its end (status 0).
     ProcessResult Start(const fs::path& device, const std::string& script,
                         std::vector<std::string> args = {}) {
         std::vector<std::string> argv{VT_VANTOREL, "--headless", "--script",
                                       "-",         "--device",   device.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessResult run = RunProcess(argv, script);
-        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
         return run;
     }
 
@@ -154,7 +154,7 @@ TEST_F(HandsetNetwork, ARunningHandsetShowsTheMessageOnceItsInboxIsLoadedAgain) 
     EXPECT_EQ(dump["caption"], "SMS: Inbox");
     ASSERT_EQ(MessageListItems(dump), 1) << dump;
     b.CloseInput();
-    EXPECT_EQ(b.Wait(seconds(30)), 3) << b.Errors();
+    EXPECT_EQ(b.Wait(seconds(30)), 0) << b.Errors();
     auto inbox = Folder(b_);
     ASSERT_EQ(inbox.size(), 1u);
     EXPECT_EQ(inbox[0]["sender"], "+15550100");
@@ -319,12 +319,12 @@ TEST_F(HandsetNetwork, WrongConsoleWordsAreRefusedAndChangeNothing) {
     };
     const Case cases[] = {
         {{"config", "own-number", "12a"}, 2, "\"12a\" is not a phone number"},
-        {{"config", "own-number"}, 2, "takes the NUMBER"},
-        {{"config"}, 2, "config needs a command"},
-        {{"config", "reset"}, 2, "unknown config command reset"},
-        {{"network", "list", "all"}, 2, "network list takes no argument"},
-        {{"network", "scan"}, 2, "unknown network command scan"},
-        {{"--network"}, 2, "--network needs a directory"},
+        {{"config", "own-number"}, 2, "NUMBER is required"},
+        {{"config"}, 2, "config: a command is needed (own-number, show)"},
+        {{"config", "reset"}, 2, "config: unknown command \"reset\""},
+        {{"network", "list", "all"}, 2, "network list: unexpected argument \"all\""},
+        {{"network", "scan"}, 2, "network: unknown command \"scan\""},
+        {{"--network"}, 2, "--network needs a value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.back());

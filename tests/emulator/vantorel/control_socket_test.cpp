@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 #include <poll.h>
@@ -490,3 +491,55 @@ TEST(ControlSocketProcesses, SecondProcessServesOnlyOnceTheFirstHasEnded) {
 }
 
 } // namespace
+
+// A server that closes every connection once it has answered one request, as a server
+// closes one that stays idle: the client's next request connects again, and is answered
+// once.
+TEST_F(ControlSocketTest, ClientConnectsAgainWhenTheServerClosedAnIdleConnection) {
+    control::StopServer();
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    control::SocketPath(root_).string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    std::atomic<int> answered{0};
+    std::thread server([&] {
+        for (int i = 0; i < 3; ++i) {
+            int fd = accept(listener, nullptr, nullptr);
+            if (fd < 0) {
+                return;
+            }
+            std::string request;
+            char c;
+            while (recv(fd, &c, 1, 0) == 1 && c != '\n') {
+                request += c;
+            }
+            if (!request.empty()) {
+                const std::string reply =
+                    json{{"ok", true}, {"n", ++answered}, {"echo", json::parse(request)}}.dump() +
+                    "\n";
+                send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+            close(fd);
+        }
+    });
+
+    std::string error;
+    auto client = control::Client::Connect(root_, &error);
+    ASSERT_TRUE(client) << error;
+    EXPECT_EQ(client->ServerPid(), getpid());
+    for (int n = 1; n <= 3; ++n) {
+        if (n == 3) {
+            usleep(50000); // the close has certainly arrived: found before sending
+        }
+        auto reply = client->Send({{"op", "ping"}, {"n", n}}, &error);
+        ASSERT_TRUE(reply) << n << ": " << error;
+        EXPECT_EQ((*reply)["n"], n);
+        EXPECT_EQ((*reply)["echo"]["n"], n);
+    }
+    client.reset();
+    server.join();
+    close(listener);
+    EXPECT_EQ(answered, 3) << "a request was sent twice";
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,17 @@
 #include <stdlib.h>
 
 #include "child_process.h"
+
+// SDL's D-Bus connection keeps its buffers to the end of the process; under the leak
+// checker that one library's blocks are not ours to free, and the checker keeps quiet
+// about them (tests read what the run prints on standard error).
+inline ChildProcess::Environment WithDisplayLeaksSuppressed(ChildProcess::Environment environment) {
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    environment["LSAN_OPTIONS"] = std::string(lsan && *lsan ? std::string(lsan) + ":" : "") +
+                                  "print_suppressions=0:suppressions=" VT_SOURCE_DIR
+                                  "/tests/emulator/vantorel/display_leaks.supp";
+    return environment;
+}
 
 class EmulatorRunTest : public ::testing::Test {
   protected:

@@ -39,10 +39,50 @@ TEST_F(EmulatorRunTest, ScriptDrivesTheProgramToItsExit) {
     EXPECT_NE(std::find(items.begin(), items.end(), "Exit"), items.end());
 }
 
-TEST_F(EmulatorRunTest, ScriptEndingWhileTheProgramRunsPowersTheHandsetOff) {
+TEST_F(EmulatorRunTest, ScriptThatRanToItsEndExitsZeroThoughTheHandsetIsPoweredOff) {
     ProcessResult run = RunHeadless("dump\n");
-    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(Dumps(run.out).size(), 1u);
+}
+
+// SDL and the libraries it brings are loaded for a window only: the dynamic loader's own
+// record of a headless run names neither SDL nor the window module.
+TEST_F(EmulatorRunTest, HeadlessRunLoadsNeitherSdlNorTheWindowModule) {
+    const std::filesystem::path record = dir_ / "loaded";
+    ProcessResult run =
+        RunHeadless("dump\n", {}, {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", record.string()}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        if (entry.path().filename().string().rfind("loaded.", 0) == 0) {
+            std::ifstream file(entry.path());
+            loaded += std::string(std::istreambuf_iterator<char>(file), {});
+        }
+    }
+    ASSERT_NE(loaded.find("file=libsqlite3"), std::string::npos) << "no record of the loading";
+    EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(loaded.find("vantorel-window"), std::string::npos);
+}
+
+// The compose screen's To field takes numbers, its text field text: the same key presses
+// give digits in one and letters by multi-tap in the other.
+TEST_F(EmulatorRunTest, DigitKeysGiveDigitsInTheNumberFieldAndLettersInTheTextField) {
+    ProcessResult run =
+        RunHeadless("key ACTION\nkey SOFT1\nkey 4 2\nkey DOWN\nkey 4 2\nwait 1100\nkey 4 3\ndump\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto dumps = Dumps(run.out);
+    ASSERT_EQ(dumps.size(), 1u);
+    std::vector<std::pair<std::string, std::string>> edits; // text, input mode
+    for (const auto& window : dumps[0]["windows"]) {
+        for (const auto& child : window["children"]) {
+            if (child.value("class", "") == "Edit") {
+                edits.emplace_back(child.value("text", ""), child.value("inputmode", ""));
+            }
+        }
+    }
+    EXPECT_EQ(edits, (std::vector<std::pair<std::string, std::string>>{{"44", "numbers"},
+                                                                       {"hi", "text"}}));
 }
 
 TEST_F(EmulatorRunTest, CommandThatCannotBeCarriedOutEndsTheRunWithStatus2) {
@@ -96,11 +136,15 @@ TEST_F(EmulatorRunTest, TheDemonstrationHandsetHasASimCardWithGaps) {
         return card ? card->List(&error).value_or(std::vector<handset::sim::SimEntry>{})
                     : std::vector<handset::sim::SimEntry>{};
     };
-    EXPECT_EQ(RunHeadless("dump\n", {"--demo"}).status, 3);
+    EXPECT_EQ(RunHeadless("dump\n", {"--demo"}).status, 0);
     auto demo = entriesOf(device_);
     ASSERT_GE(demo.size(), 4u);
     EXPECT_GT(demo.back().location, static_cast<int>(demo.size()));
-    EXPECT_EQ(RunHeadless("dump\n", {"--device", (dir_ / "named").string()}).status, 3);
+    EXPECT_EQ(RunProcess({VT_VANTOREL, "--headless", "--script", "-", "--device",
+                          (dir_ / "named").string()},
+                         "dump\n")
+                  .status,
+              0);
     EXPECT_TRUE(entriesOf(dir_ / "named").empty());
 }
 
@@ -112,12 +156,6 @@ TEST_F(EmulatorRunTest, ScriptFromAFileNamesItInErrors) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(script.string() + ":4: unknown key \"SIDEWAYS\""), std::string::npos)
         << run.err;
-
-    run = RunProcess({VT_VANTOREL, "--device", device_.string(), "--headless", "--script",
-                      (dir_ / "missing.txt").string()},
-                     "");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("cannot read the script"), std::string::npos) << run.err;
 }
 
 TEST_F(EmulatorRunTest, FaultsReachThePlatformCallsTheyName) {
@@ -128,11 +166,11 @@ TEST_F(EmulatorRunTest, FaultsReachThePlatformCallsTheyName) {
         const char* boxText; // a message box it shows, or null
     };
     const Case cases[] = {
-        {{}, 3, true, nullptr},
+        {{}, 0, true, nullptr},
         {{"SHCreateMenuBar"}, 0, false, nullptr},
-        {{"SHCreateMenuBar:2"}, 3, true, nullptr},
+        {{"SHCreateMenuBar:2"}, 0, true, nullptr},
         {{"SHCreateMenuBar:2", "CreateMutexW"}, 0, false, nullptr},
-        {{"LocalAlloc@2216"}, 3, true, "Out of memory"},
+        {{"LocalAlloc@2216"}, 0, true, "Out of memory"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args;
@@ -158,10 +196,6 @@ TEST_F(EmulatorRunTest, FaultsReachThePlatformCallsTheyName) {
                 << label;
         }
     }
-
-    ProcessResult run = RunHeadless("dump\n", {"--fault", "SHCreateMenuBar:x"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("malformed fault \"SHCreateMenuBar:x\""), std::string::npos) << run.err;
 }
 
 TEST_F(EmulatorRunTest, OnlyTheDefaultDeviceIsMadeADemonstrationHandset) {
@@ -171,7 +205,7 @@ TEST_F(EmulatorRunTest, OnlyTheDefaultDeviceIsMadeADemonstrationHandset) {
         std::vector<std::string> argv{VT_VANTOREL, "--headless", "--script", "-"};
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessResult run = RunProcess(argv, "dump\n", home);
-        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
         auto dumps = Dumps(run.out);
         return dumps.size() == 1 ? MessageListItems(dumps[0]) : -1;
     };
@@ -198,26 +232,72 @@ TEST_F(EmulatorRunTest, OnlyTheDefaultDeviceIsMadeADemonstrationHandset) {
     EXPECT_EQ(contactsOf(dir_ / "named"), 0u);
 }
 
-TEST_F(EmulatorRunTest, WithoutADisplayItSuggestsHeadless) {
-    const ChildProcess::Environment noDisplay{{"DISPLAY", std::nullopt},
-                                              {"WAYLAND_DISPLAY", std::nullopt},
+TEST_F(EmulatorRunTest, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
+    for (const char* display : {"", ":7777"}) {
+        ChildProcess::Environment environment{{"WAYLAND_DISPLAY", std::nullopt},
                                               {"SDL_VIDEODRIVER", std::nullopt}};
-    ProcessResult run = RunProcess({VT_VANTOREL, "--device", device_.string()}, "", noDisplay);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(device_)) << "a device was made for nothing";
+        environment["DISPLAY"] = *display ? std::optional<std::string>(display) : std::nullopt;
+        ProcessResult run = RunProcess({VT_VANTOREL, "--device", device_.string()}, "",
+                                       WithDisplayLeaksSuppressed(environment));
+        SCOPED_TRACE(*display ? display : "no DISPLAY");
+        EXPECT_EQ(run.status, 1);
+        // Ours is the only line: what the display libraries say while probing is not shown.
+        EXPECT_EQ(run.err.rfind("vantorel: no display", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(device_)) << "a device was made for nothing";
+    }
 }
 
-TEST_F(EmulatorRunTest, HelpAndUsageErrors) {
+// A bad command line is one line and a status, and no device is made or changed.
+TEST_F(EmulatorRunTest, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
+    std::filesystem::create_directories(dir_ / "scripts.d");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--headless", "--script", (dir_ / "scripts.d").string()}, "is a directory, not a file"},
+        {{"--headless", "--script", (dir_ / "missing.txt").string()}, "missing.txt does not exist"},
+        {{"--fault", "NoSuchCall"}, "no call named \"NoSuchCall\" can fail"},
+        {{"--fault", "SHCreateMenuBar:x"}, "malformed fault \"SHCreateMenuBar:x\""},
+        {{"--demo"}, "--demo requires --device"},
+        {{"--scale", "0"}, "--scale: takes a whole number from 1 to 8"},
+        {{"--scale", "2", "--scale=3"}, "--scale given more than once"},
+        {{"--headless"}, "--headless requires --script"},
+        {{"--script", "-"}, "--script requires --headless"},
+        {{"--no-such-option"}, "unknown option --no-such-option"},
+        {{"stray"}, "unexpected argument \"stray\""},
+    };
+    const ChildProcess::Environment home{{"XDG_DATA_HOME", (dir_ / "data").string()}};
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{VT_VANTOREL};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ProcessResult run = RunProcess(argv, "dump\n", home);
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("vantorel: ", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "data")) << "the default device was made";
+    }
+}
+
+TEST_F(EmulatorRunTest, HelpVersionAndVerbose) {
     ProcessResult help = RunProcess({VT_VANTOREL, "--help"}, "");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: vantorel"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: vantorel"), std::string::npos);
+    ProcessResult version = RunProcess({VT_VANTOREL, "--version"}, "");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("vantorel ", 0), 0u) << version.out;
 
-    ProcessResult wrong = RunProcess({VT_VANTOREL, "--scale", "0"}, "");
-    EXPECT_EQ(wrong.status, 2);
-    EXPECT_NE(wrong.err.find("--scale"), std::string::npos);
-    EXPECT_NE(wrong.err.find("vantorel --help"), std::string::npos);
+    ProcessResult verbose = RunHeadless("", {"--verbose"});
+    EXPECT_EQ(verbose.status, 0) << verbose.err;
+    const std::string root = std::filesystem::absolute(device_).string();
+    EXPECT_NE(verbose.err.find("device " + root + "\n"), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("control socket " + root + "/run/control.sock\n"), std::string::npos)
+        << verbose.err;
 }
 
 TEST_F(EmulatorRunTest, AStartOnAForeignDatabaseRefusesItUnchanged) {

@@ -16,19 +16,50 @@ using std::chrono::seconds;
 
 class SecondStartTest : public EmulatorRunTest {
   protected:
-    // A second start that must find the first: a script it never gets to run.
-    ProcessResult SecondStart() { return RunHeadless("dump\n"); }
+    // A windowed second start; SDL's dummy driver stands in for a display, which a
+    // second start never opens a window on anyway.
+    ProcessResult WindowedSecondStart() {
+        return RunProcess({VT_VANTOREL, "--device", device_.string()}, "",
+                          {{"SDL_VIDEODRIVER", "dummy"}});
+    }
+
+    // The line that refuses a headless start on a running handset.
+    void ExpectRefusedNaming(const ProcessResult& run, pid_t pid) {
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "") << "the refused start ran its script";
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("a handset runs on " + std::filesystem::absolute(device_).string() +
+                               " already (pid " + std::to_string(pid) + ")"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("vantorel-device --device " +
+                               std::filesystem::absolute(device_).string() + " script FILE|-"),
+                  std::string::npos)
+            << run.err;
+    }
 };
 
-TEST_F(SecondStartTest, SecondStartRaisesTheFirstWithItsDialogsAndExitsZero) {
+TEST_F(SecondStartTest, HeadlessStartOnARunningHandsetRunsNothingAndNamesIt) {
     ChildProcess first({VT_INSTANCE_HOLDER, device_.string(), "0"});
     ASSERT_EQ(first.ReadLine(seconds(10)), "mutex");
     ASSERT_EQ(first.ReadLine(seconds(10)), "windows Other Other");
 
-    ProcessResult second = SecondStart();
+    ExpectRefusedNaming(RunHeadless("dump\n"), first.pid());
+    EXPECT_EQ(first.ReadLine(milliseconds(300)), std::nullopt) << "the refused start raised it";
+}
+
+TEST_F(SecondStartTest, WindowedSecondStartRaisesTheFirstWithItsDialogsAndSaysSo) {
+    ChildProcess first({VT_INSTANCE_HOLDER, device_.string(), "0"});
+    ASSERT_EQ(first.ReadLine(seconds(10)), "mutex");
+    ASSERT_EQ(first.ReadLine(seconds(10)), "windows Other Other");
+
+    ProcessResult second = WindowedSecondStart();
     EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(second.out, "") << "the second start ran the program";
-    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.out, "");
+    EXPECT_NE(second.err.find("(pid " + std::to_string(first.pid()) +
+                              "): its window was brought to the front"),
+              std::string::npos)
+        << second.err;
     // The owned dialog is in front and has the keypad, its main window right behind it.
     EXPECT_EQ(first.ReadLine(seconds(5)), "raised OwnedDialog OwnedDialog");
 }
@@ -39,7 +70,7 @@ TEST_F(SecondStartTest, SecondStartWaitsForAWindowStillBeingCreated) {
     ASSERT_EQ(first.ReadLine(seconds(10)), "mutex");
     const auto start = std::chrono::steady_clock::now();
 
-    ProcessResult second = SecondStart();
+    ProcessResult second = WindowedSecondStart();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, "");
@@ -55,9 +86,7 @@ TEST_F(SecondStartTest, SecondEmulatorLeavesTheFirstRunningAndAThirdTakesOverLat
     auto before = first.ReadLine(seconds(30));
     ASSERT_TRUE(before) << first.Errors();
 
-    ProcessResult second = SecondStart();
-    EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(second.out, "");
+    ExpectRefusedNaming(RunHeadless("dump\n"), first.pid());
 
     first.Write("dump\nmenu Menu/Exit\n");
     auto after = first.ReadLine(seconds(30));
@@ -70,8 +99,8 @@ TEST_F(SecondStartTest, SecondEmulatorLeavesTheFirstRunningAndAThirdTakesOverLat
     EXPECT_EQ(dump["caption"], "SMS: Inbox");
 
     // With the first gone, the next start is a first instance again.
-    ProcessResult third = SecondStart();
-    EXPECT_EQ(third.status, 3) << third.err;
+    ProcessResult third = RunHeadless("dump\n");
+    EXPECT_EQ(third.status, 0) << third.err;
     EXPECT_EQ(Dumps(third.out).size(), 1u);
 }
 
@@ -144,7 +173,7 @@ TEST_F(SecondStartTest, ARunRequestThatWaitsHoldsUpNoSecondStart) {
     ASSERT_TRUE(found) << error;
     EXPECT_TRUE(found->value("window", json()).is_number_unsigned()) << *found;
 
-    ProcessResult second = SecondStart();
+    ProcessResult second = WindowedSecondStart();
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(kWaitMs))
         << "the second start waited for the first's script";
     EXPECT_EQ(second.status, 0) << second.err;

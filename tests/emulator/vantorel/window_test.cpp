@@ -1,6 +1,6 @@
 // The emulator's SDL window on an X server of its own (Xvfb through xvfb-run), looked at
-// with ImageMagick's import and typed into with xdotool.
-#include <cstdlib>
+// with ImageMagick's import, typed into with xdotool, and driven from another process
+// with vantorel-device alone, as a person drives it from a second terminal.
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "emulator_run.h"
-#include "handset/control_socket.h"
 #include "handset/surface.h"
 
 namespace {
@@ -20,16 +19,8 @@ using std::chrono::seconds;
 constexpr int kScale = 2;
 constexpr int kScreenWidth = 176;
 constexpr int kScreenHeight = 220;
-
-// SDL's D-Bus connection keeps its buffers to the end of the process; under the leak
-// checker that one library's blocks are not ours to free.
-ChildProcess::Environment WithDisplayLeaksSuppressed(ChildProcess::Environment environment) {
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    environment["LSAN_OPTIONS"] = std::string(lsan && *lsan ? std::string(lsan) + ":" : "") +
-                                  "suppressions=" VT_SOURCE_DIR
-                                  "/tests/emulator/vantorel/display_leaks.supp";
-    return environment;
-}
+constexpr int kScreenLeft = 8; // where the drawn handset has its screen, in screen pixels
+constexpr int kScreenTop = 8;
 
 class WindowTest : public EmulatorRunTest {
   protected:
@@ -44,36 +35,44 @@ class WindowTest : public EmulatorRunTest {
             << "no X server came up: " << (emulator_ ? emulator_->Errors() : "");
         tools_ = {{"DISPLAY", display_}, {"XAUTHORITY", (dir_ / "Xauthority").string()}};
 
-        ProcessResult search =
-            RunProcess({"/usr/bin/xdotool", "search", "--sync", "--name", "^Vantorel$"}, "", tools_,
-                       seconds(20));
+        // The title names the device, so that two handsets can be told apart.
+        ProcessResult search = RunProcess(
+            {"/usr/bin/xdotool", "search", "--sync", "--name", "^Vantorel - device$"}, "", tools_,
+            seconds(20));
         ASSERT_EQ(search.status, 0) << search.err;
         window_ = search.out.substr(0, search.out.find('\n'));
         ASSERT_FALSE(window_.empty());
 
-        std::string error;
-        for (int i = 0; i < 200 && !client_; ++i) {
-            client_ = handset::control::Client::Connect(device_, &error);
-            if (!client_) {
+        ProcessResult dump;
+        for (int i = 0; i < 200 && dump.status != 0; ++i) {
+            dump = Console({"dump"});
+            if (dump.status != 0) {
                 std::this_thread::sleep_for(milliseconds(50));
             }
         }
-        ASSERT_TRUE(client_) << error;
+        ASSERT_EQ(dump.status, 0) << dump.err;
+        serving_ = true;
         // A person first closes the box with which the phone book greets every start.
-        ASSERT_EQ(json::parse(Run("dump"))["messagebox"].value("text", ""),
+        ASSERT_EQ(json::parse(dump.out)["messagebox"].value("text", ""),
                   "Successfully read SIM and Phone contacts");
-        Run("key ACTION");
+        Run("key", {"ACTION"});
     }
 
     void TearDown() override {
-        if (emulator_ && client_) {
+        if (emulator_ && serving_) {
             // The program's own Exit ends the window, and the run with its exit code.
-            Run("menu Menu/Exit");
+            Run("menu", {"Menu/Exit"});
             EXPECT_EQ(emulator_->Wait(seconds(30)), 0) << emulator_->Errors();
         }
-        client_.reset();
         emulator_.reset();
         EmulatorRunTest::TearDown();
+    }
+
+    // vantorel-device --device <device_> WORDS, from the test's directory.
+    ProcessResult Console(std::vector<std::string> words, const std::string& input = "") {
+        words.insert(words.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir_.string(),
+                                     VT_VANTOREL_DEVICE, "--device", device_.string()});
+        return RunProcess(words, input);
     }
 
     void StartOnNewDisplay(int first) {
@@ -99,16 +98,12 @@ class WindowTest : public EmulatorRunTest {
         }
     }
 
-    // An automation command through the control socket; its output.
-    std::string Run(const std::string& command) {
-        std::string error;
-        auto reply = client_->Send({{"op", "run"}, {"command", command}}, &error);
-        EXPECT_TRUE(reply) << error;
-        if (!reply) {
-            return "";
-        }
-        EXPECT_EQ(reply->value("ok", false), true) << command << ": " << *reply;
-        return reply->value("output", "");
+    // An automation command run by vantorel-device; what it printed.
+    std::string Run(const std::string& command, std::vector<std::string> args = {}) {
+        args.insert(args.begin(), command);
+        ProcessResult run = Console(args);
+        EXPECT_EQ(run.status, 0) << command << ": " << run.err;
+        return run.out;
     }
 
     handset::gdi::Surface Capture() {
@@ -126,7 +121,7 @@ class WindowTest : public EmulatorRunTest {
     std::string display_;
     ChildProcess::Environment tools_;
     std::string window_;
-    std::unique_ptr<handset::control::Client> client_;
+    bool serving_ = false;
 };
 
 // Pixels of the window's screen part that differ from the screenshot scaled up.
@@ -134,45 +129,82 @@ int Differences(const handset::gdi::Surface& window, const handset::gdi::Surface
     int differences = 0;
     for (int y = 0; y < kScreenHeight * kScale; ++y) {
         for (int x = 0; x < kScreenWidth * kScale; ++x) {
-            differences += window.At(x, y) != screen.At(x / kScale, y / kScale);
+            differences += window.At(kScreenLeft * kScale + x, kScreenTop * kScale + y) !=
+                           screen.At(x / kScale, y / kScale);
         }
     }
     return differences;
 }
 
-TEST_F(WindowTest, WindowShowsTheScreenScaledUpWithTheKeyLegendBelow) {
-    const auto shot = dir_ / "screen.png";
-    Run("screenshot " + shot.string());
+TEST_F(WindowTest, ConsoleDrivesTheWindowedHandset) {
+    json dump = json::parse(Run("dump"));
+    EXPECT_EQ(dump["caption"], "SMS: Inbox");
+    EXPECT_TRUE(dump["menu"].is_null());
+
+    // Keys wait until the handset is idle: the dump after them shows what they did.
+    Run("key", {"SOFT2"});
+    dump = json::parse(Run("dump"));
+    ASSERT_TRUE(dump["menu"].is_array());
+    EXPECT_EQ(dump["menu"].back().value("text", ""), "Exit");
+    Run("key", {"BACK"});
+
+    // A script from standard input, line by line.
+    ProcessResult script = Console({"script", "-"}, "key SOFT2\ndump\nkey BACK\ndump\n");
+    ASSERT_EQ(script.status, 0) << script.err;
+    auto dumps = Dumps(script.out);
+    ASSERT_EQ(dumps.size(), 2u) << script.out;
+    EXPECT_TRUE(dumps[0]["menu"].is_array());
+    EXPECT_TRUE(dumps[1]["menu"].is_null());
+
+    // A failing line ends the script with its number; the lines before it ran.
+    struct Failing {
+        const char* script;
+        const char* says;
+    };
+    for (const Failing& failing : {
+             Failing{"dump\nkey SIDEWAYS\ndump\n", "stdin:2: unknown key \"SIDEWAYS\""},
+             Failing{"dump\nmenu Menu/No Such Item\ndump\n", "stdin:2: "},
+             Failing{"dump\nscreenshot -\ndump\n", "stdin:2: screenshot - (standard output)"},
+         }) {
+        script = Console({"script", "-"}, failing.script);
+        EXPECT_EQ(script.status, 2) << failing.script;
+        EXPECT_EQ(Dumps(script.out).size(), 1u) << failing.script;
+        EXPECT_NE(script.err.find(failing.says), std::string::npos) << script.err;
+    }
+}
+
+TEST_F(WindowTest, WindowShowsTheDevicesOwnScreenInsideTheDrawnHandset) {
+    // A relative file is the caller's: it lands in the console's directory.
+    Run("screenshot", {"screen.png"});
     handset::gdi::Surface screen;
-    ASSERT_TRUE(handset::gdi::ReadPng(shot.string(), &screen));
+    ASSERT_TRUE(handset::gdi::ReadPng((dir_ / "screen.png").string(), &screen));
     ASSERT_EQ(screen.width, kScreenWidth);
     ASSERT_EQ(screen.height, kScreenHeight);
+    // The same screen on standard output.
+    ProcessResult piped = Console({"screenshot", "-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    std::ifstream saved(dir_ / "screen.png", std::ios::binary);
+    EXPECT_EQ(piped.out, std::string(std::istreambuf_iterator<char>(saved), {}));
 
     handset::gdi::Surface window;
     int differences = -1;
     for (int attempt = 0; attempt < 50 && differences != 0; ++attempt) {
         window = Capture();
-        ASSERT_EQ(window.width, kScreenWidth * kScale);
-        ASSERT_GT(window.height, kScreenHeight * kScale) << "no room for the key legend";
+        ASSERT_GT(window.width, (kScreenLeft + kScreenWidth) * kScale);
+        ASSERT_GT(window.height, (kScreenTop + kScreenHeight) * kScale + 100 * kScale)
+            << "no room for the keys";
         differences = Differences(window, screen);
         if (differences != 0) {
             std::this_thread::sleep_for(milliseconds(100)); // not painted yet
         }
     }
     EXPECT_EQ(differences, 0);
-
-    // The legend: a dark strip with light text, unlike the screen above it.
-    int light = 0;
-    for (int y = kScreenHeight * kScale; y < window.height; ++y) {
-        for (int x = 0; x < window.width; ++x) {
-            light += (window.At(x, y) & 0xFF) > 0x80;
-        }
-    }
-    EXPECT_EQ(window.At(0, window.height - 1), 0x303030u);
-    EXPECT_GT(light, 50) << "no text in the legend";
+    // The handset's body around the screen, not the screen's colours.
+    EXPECT_EQ(window.At(1, 1), 0x26282Cu);
+    EXPECT_EQ(window.At(window.width / 2, window.height - 2), 0x26282Cu);
 }
 
-TEST_F(WindowTest, F2TypedIntoTheWindowOpensTheMenu) {
+TEST_F(WindowTest, KeyboardKeysReachTheHandset) {
     ASSERT_TRUE(json::parse(Run("dump"))["menu"].is_null());
     ProcessResult key =
         RunProcess({"/usr/bin/xdotool", "key", "--window", window_, "F2"}, "", tools_);
@@ -186,9 +218,8 @@ TEST_F(WindowTest, F2TypedIntoTheWindowOpensTheMenu) {
         std::this_thread::sleep_for(milliseconds(50));
     }
     ASSERT_TRUE(dump["menu"].is_array()) << "F2 did not open the menu";
-    EXPECT_EQ(dump["menu"].back().value("text", ""), "Exit");
-    // Escape is Back: it closes the popup again.
-    key = RunProcess({"/usr/bin/xdotool", "key", "--window", window_, "Escape"}, "", tools_);
+    // BackSpace is Back too: it closes the popup again.
+    key = RunProcess({"/usr/bin/xdotool", "key", "--window", window_, "BackSpace"}, "", tools_);
     for (int i = 0; i < 100 && !dump["menu"].is_null(); ++i) {
         std::this_thread::sleep_for(milliseconds(50));
         dump = json::parse(Run("dump"));
@@ -200,8 +231,10 @@ TEST_F(WindowTest, SecondStartOpensNoWindowOfItsOwn) {
     ProcessResult second = RunProcess({VT_VANTOREL, "--device", device_.string()}, "",
                                       WithDisplayLeaksSuppressed(tools_));
     EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("its window was brought to the front"), std::string::npos)
+        << second.err;
     ProcessResult search =
-        RunProcess({"/usr/bin/xdotool", "search", "--name", "^Vantorel$"}, "", tools_);
+        RunProcess({"/usr/bin/xdotool", "search", "--name", "^Vantorel"}, "", tools_);
     EXPECT_EQ(search.out, window_ + "\n");
 }
 

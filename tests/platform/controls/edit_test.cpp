@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "handset/surface.h"
+#include "multitap.h"
 #include "parent_window.h"
 
 namespace {
@@ -231,16 +232,67 @@ TEST_F(ControlsEdit, ReturnBreaksTheLineOnlyInAFieldThatWantsIt) {
     }
 }
 
-TEST_F(ControlsEdit, DigitKeysTypeTheirDigitOnceInEitherMode) {
-    Create(ES_MULTILINE);
-    for (LPARAM mode : {EIM_NUMBERS, EIM_TEXT}) {
-        SendMessageW(edit_, EM_SETINPUTMODE, 0, mode);
-        SetText(u"");
-        vt_test::PressKey(edit_, '0');
-        vt_test::PressKey(edit_, '7');
-        vt_test::TypeText(edit_, u"+");
-        EXPECT_EQ(vt_test::WindowText(edit_), u"07+") << mode;
+// Keys as a script gives them: a digit key, "pause" (longer than a multi-tap waits for a
+// further press), "back" (the Back key handed to the field), or "type:X" (a character
+// typed without a key).
+void Press(HWND edit, const std::string& key) {
+    if (key == "pause") {
+        Sleep(handset::controls::MultiTap::kPauseMs + 50);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    } else if (key == "back") {
+        SendMessageW(edit, WM_CHAR, VK_BACK, 0);
+    } else if (key.rfind("type:", 0) == 0) {
+        vt_test::TypeText(edit, std::u16string(1, static_cast<char16_t>(key[5])));
+    } else {
+        vt_test::PressKey(edit, static_cast<UINT>(key[0]));
     }
+}
+
+TEST_F(ControlsEdit, DigitKeysTypeLettersByMultiTapInTextModeAndDigitsInNumberMode) {
+    struct Case {
+        LPARAM mode;
+        std::vector<std::string> keys;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {EIM_TEXT, {"4", "4", "pause", "4", "4", "4"}, u"hi"},
+        {EIM_NUMBERS, {"4", "4"}, u"44"},
+        {EIM_NUMBERS, {"0", "7", "type:+"}, u"07+"},
+        {EIM_TEXT, {"2", "2", "2", "2"}, u"2"},      // past its letters a key gives its digit
+        {EIM_TEXT, {"2", "2", "2", "2", "2"}, u"a"}, // and then starts over
+        {EIM_TEXT, {"7", "7", "7", "7", "9", "9", "9", "9"}, u"sz"},
+        {EIM_TEXT, {"4", "6", "6", "6"}, u"go"},     // another key keeps the letter
+        {EIM_TEXT, {"0", "1"}, u" ."},
+        {EIM_TEXT, {"4", "4", "back", "4"}, u"g"},   // Back takes the pending letter away
+        {EIM_TEXT, {"4", "type:4", "4"}, u"g4g"},   // typed text keeps the letter too
+    };
+    Create(ES_MULTILINE);
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& key : c.keys) {
+            shown += key + " ";
+        }
+        SCOPED_TRACE((c.mode == EIM_TEXT ? "text: " : "numbers: ") + shown);
+        SendMessageW(edit_, EM_SETINPUTMODE, 0, c.mode);
+        SetText(u"");
+        for (const auto& key : c.keys) {
+            Press(edit_, key);
+        }
+        EXPECT_EQ(vt_test::WindowText(edit_), c.text);
+    }
+}
+
+TEST_F(ControlsEdit, MultiTapStaysWithinTheLimit) {
+    Create(0);
+    SendMessageW(edit_, EM_LIMITTEXT, 1, 0);
+    for (const char* key : {"4", "4", "5"}) {
+        Press(edit_, key);
+    }
+    // The second press changes the one letter in place; the third finds no room.
+    EXPECT_EQ(vt_test::WindowText(edit_), u"h");
 }
 
 TEST_F(ControlsEdit, UpOnTheFirstLineAndDownOnTheLastAreLeftToTheDialog) {

@@ -205,6 +205,37 @@ TEST(DeviceDriver, PowerOffEndsNestedDialogsAndBoxesToo) {
     EXPECT_FALSE(destroyed);
 }
 
+int WINAPI BoxOnlyWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    return MessageBoxW(nullptr, u"Alone", u"Box", MB_OK);
+}
+
+// What a started program shows, known without the dump, agrees with the dump.
+struct ShowsCase {
+    const char* name;
+    int(WINAPI* winMain)(HINSTANCE, HINSTANCE, LPWSTR, int);
+    bool shows;
+};
+
+class DeviceDriverShows : public testing::TestWithParam<ShowsCase> {};
+
+TEST_P(DeviceDriverShows, ShowsSomethingAgreesWithTheDump) {
+    handset::Driver driver(vt_test::FreshDeviceRoot());
+    EXPECT_FALSE(driver.ShowsSomething()) << "before the program ran";
+    ASSERT_TRUE(driver.Start(GetParam().winMain)) << driver.Error();
+    EXPECT_EQ(driver.ShowsSomething(), GetParam().shows);
+    json dump = json::parse(driver.Dump());
+    EXPECT_EQ(!dump["windows"].empty() || !dump["messagebox"].is_null(), GetParam().shows) << dump;
+    driver.Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, DeviceDriverShows,
+                         testing::Values(ShowsCase{"Windowless", WindowlessWinMain, false},
+                                         ShowsCase{"MainWindow", MainWinMain, true},
+                                         ShowsCase{"MessageBoxAlone", BoxOnlyWinMain, true}),
+                         [](const testing::TestParamInfo<ShowsCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(DeviceDriver, TheClockIsSetFromAnIsoTime) {
     handset::Driver driver(vt_test::FreshDeviceRoot());
     ASSERT_TRUE(driver.SetClock("2004-04-05T09:07:03Z")) << driver.Error();

@@ -1,5 +1,10 @@
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,6 +170,35 @@ TEST_F(KernelFaults, CreateMutexFailsAndLeavesTheNameFree) {
     ASSERT_NE(mutex, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
     CloseHandle(mutex);
+}
+
+
+// The front-ends refuse a --fault that names no call; the list they check must name
+// every call that checks for a fault, and nothing else.
+TEST(KernelFaultNames, ListNamesEveryCallThatChecksForAFault) {
+    const std::regex site(R"((?:faults::Check|FaultResult|AllocationFault)\(\s*"([^"@]+)\")");
+    std::set<std::string> checked;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(VT_SOURCE_DIR "/platform")) {
+        if (entry.path().extension() != ".cpp") {
+            continue;
+        }
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator it(source.begin(), source.end(), site), end; it != end; ++it) {
+            checked.insert((*it)[1]);
+        }
+    }
+    std::set<std::string> listed;
+    for (std::string_view name : faults::KnownNames()) {
+        listed.insert(std::string(name));
+    }
+    EXPECT_EQ(listed, checked);
+    EXPECT_TRUE(faults::IsKnownName("LocalAlloc@2216"));
+    EXPECT_FALSE(faults::IsKnownName("NoSuchCall"));
+    EXPECT_FALSE(faults::IsKnownName(""));
 }
 
 } // namespace

@@ -188,8 +188,10 @@ void CommitTap(HWND window, EditState& state) {
 // the previous press of that key typed while no pause came between.
 void TapDigit(HWND window, EditState& state, char16_t digit) {
     bool changed;
+    Shown before;
     {
         StateLock lock(StateMutex());
+        before = ShownNow(state);
         MultiTap::Tap tap = state.tap.Press(digit, GetTickCount());
         if (tap.replacesPrevious) {
             state.text.Select(static_cast<long>(state.tapPosition),
@@ -206,7 +208,7 @@ void TapDigit(HWND window, EditState& state, char16_t digit) {
     }
     if (changed) {
         SetTimer(window, kTapTimer, MultiTap::kPauseMs, nullptr);
-        TextChanged(window, state);
+        TextChanged(window, state, before);
     }
 }
 

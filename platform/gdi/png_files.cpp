@@ -1,6 +1,7 @@
 // Screenshots: surfaces to and from 8-bit RGB PNG files.
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,18 @@ namespace {
 // One row of the image: each surface pixel `scale` times, as 8-bit RGB.
 void RgbRow(const uint32_t* source, int width, int scale, png_byte* out) {
     if (scale == 1) {
-        for (int x = 0; x < width; ++x, out += 3) {
+        int x = 0;
+        // Four pixels are three words of RGB bytes (in a little-endian host's order).
+        for (; std::endian::native == std::endian::little && x + 4 <= width; x += 4, out += 12) {
+            const uint32_t a = source[x], b = source[x + 1], c = source[x + 2], d = source[x + 3];
+            const uint32_t words[3] = {
+                ((a >> 16) & 0xFF) | (a & 0xFF00) | ((a & 0xFF) << 16) | (((b >> 16) & 0xFF) << 24),
+                ((b >> 8) & 0xFF) | ((b & 0xFF) << 8) | (((c >> 16) & 0xFF) << 16) |
+                    (((c >> 8) & 0xFF) << 24),
+                (c & 0xFF) | (((d >> 16) & 0xFF) << 8) | (((d >> 8) & 0xFF) << 16) | ((d & 0xFF) << 24)};
+            std::memcpy(out, words, sizeof words);
+        }
+        for (; x < width; ++x, out += 3) {
             const uint32_t p = source[x];
             out[0] = static_cast<png_byte>(p >> 16);
             out[1] = static_cast<png_byte>(p >> 8);

@@ -75,19 +75,24 @@ TEST(GdiScreenshot, SceneMatchesTheStoredImage) {
 }
 
 TEST(GdiScreenshot, WrittenImagesReadBackScaled) {
+    // Seven columns: rows of whole groups of four pixels and the ones left over.
     Surface s;
-    s.Resize(3, 2, 0x000000);
-    s.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
-    const std::string path = kOut + "round_trip.png";
-    ASSERT_TRUE(WritePng(s, path, 3));
-    Surface back;
-    ASSERT_TRUE(ReadPng(path, &back));
-    ASSERT_EQ(back.width, 9);
-    ASSERT_EQ(back.height, 6);
-    for (int y = 0; y < back.height; ++y)
-        for (int x = 0; x < back.width; ++x)
-            EXPECT_EQ(back.At(x, y), s.At(x / 3, y / 3)) << x << "," << y;
-    std::remove(path.c_str());
+    s.Resize(7, 2, 0x000000);
+    s.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000, 0xABCDEF,
+                0x010203, 0xFEDCBA, 0x808080, 0x7F7F7F, 0x00FFFF, 0xFF00FF, 0x112233};
+    for (int scale : {1, 3}) {
+        const std::string path = kOut + "round_trip.png";
+        ASSERT_TRUE(WritePng(s, path, scale));
+        Surface back;
+        ASSERT_TRUE(ReadPng(path, &back));
+        ASSERT_EQ(back.width, 7 * scale);
+        ASSERT_EQ(back.height, 2 * scale);
+        for (int y = 0; y < back.height; ++y)
+            for (int x = 0; x < back.width; ++x)
+                EXPECT_EQ(back.At(x, y), s.At(x / scale, y / scale))
+                    << "scale " << scale << ": " << x << "," << y;
+        std::remove(path.c_str());
+    }
 }
 
 TEST(GdiScreenshot, BadArgumentsAndMissingFilesFail) {

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "handset/database_file.h"
 #include "handset/device_root.h"
 #include "schema.h"
 #include "text.h"
@@ -179,9 +180,7 @@ std::shared_ptr<Database> Database::Connect(const std::filesystem::path& file, b
         return nullptr;
     }
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = OpenDatabaseFile(file, kBusyTimeoutMs, &handle);
     if (handle == nullptr) {
         *result = MAPI_E_NOT_ENOUGH_MEMORY;
         *error = "store.db: out of memory";
@@ -193,8 +192,6 @@ std::shared_ptr<Database> Database::Connect(const std::filesystem::path& file, b
         *error = file.string() + ": " + db->LastMessage();
         return nullptr;
     }
-    sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     bool made = false;
     std::string why;
     *result = EnsureSchema(*db, &made, &why);

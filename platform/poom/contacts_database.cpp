@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "handset/database_contents.h"
+#include "handset/database_file.h"
 #include "handset/device_root.h"
 #include "handset/utf8.h"
 
@@ -46,31 +46,6 @@ bool ValidText(const std::string& text) {
     return text.find('\0') == std::string::npos && utf8::StrictUtf16FromUtf8(text).has_value();
 }
 
-// Rolls back unless committed.
-class Transaction {
-  public:
-    explicit Transaction(sqlite3* db) : db_(db) {}
-    ~Transaction() {
-        if (active_) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
-    int Begin() {
-        int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        active_ = rc == SQLITE_OK;
-        return rc;
-    }
-    int Commit() {
-        int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        active_ = active_ && rc != SQLITE_OK;
-        return rc;
-    }
-
-  private:
-    sqlite3* db_;
-    bool active_ = false;
-};
-
 } // namespace
 
 std::unique_ptr<ContactsDatabase> ContactsDatabase::Open(const std::filesystem::path& file,
@@ -81,9 +56,7 @@ std::unique_ptr<ContactsDatabase> ContactsDatabase::Open(const std::filesystem::
         return nullptr;
     }
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = handset::OpenDatabaseFile(file, kBusyTimeoutMs, &handle);
     if (handle == nullptr) {
         *error = "contacts.db: out of memory";
         return nullptr;
@@ -93,8 +66,6 @@ std::unique_ptr<ContactsDatabase> ContactsDatabase::Open(const std::filesystem::
         *error = file.string() + ": " + sqlite3_errmsg(handle);
         return nullptr;
     }
-    sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     if (!db->EnsureSchema(created, error)) {
         *error = file.string() + ": " + *error;
         return nullptr;
@@ -148,8 +119,8 @@ bool ContactsDatabase::EnsureSchema(bool* created, std::string* error) {
     if (version == 0) {
         // Made inside one transaction, so that two processes opening a new device at
         // once make it once.
-        Transaction transaction(db_);
-        if (transaction.Begin() != SQLITE_OK) {
+        handset::WriteTransaction transaction(db_);
+        if (!transaction.Begin()) {
             return Fail("cannot make the contacts table", error);
         }
         int64_t objects = 0;
@@ -170,7 +141,7 @@ bool ContactsDatabase::EnsureSchema(bool* created, std::string* error) {
             version = kSchemaVersion;
             *created = true;
         }
-        if (transaction.Commit() != SQLITE_OK) {
+        if (!transaction.Commit()) {
             *created = false;
             return Fail("cannot make the contacts table", error);
         }
@@ -194,8 +165,8 @@ bool ContactsDatabase::Insert(const std::vector<StoredContact>& contacts, std::s
             }
         }
     }
-    Transaction transaction(db_);
-    if (transaction.Begin() != SQLITE_OK) {
+    handset::WriteTransaction transaction(db_);
+    if (!transaction.Begin()) {
         return Fail("cannot add contacts", error);
     }
     sqlite3_stmt* raw = nullptr;
@@ -217,7 +188,7 @@ bool ContactsDatabase::Insert(const std::vector<StoredContact>& contacts, std::s
         }
         sqlite3_reset(insert.get());
     }
-    if (transaction.Commit() != SQLITE_OK) {
+    if (!transaction.Commit()) {
         return Fail("cannot add contacts", error);
     }
     return true;

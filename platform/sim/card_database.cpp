@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "handset/database_contents.h"
+#include "handset/database_file.h"
 #include "handset/device_root.h"
 #include "handset/utf8.h"
 #include "wakeup.h"
@@ -58,32 +58,6 @@ constexpr const char* kCreateSchema[] = {
 };
 static_assert(kDefaultLocations == 250 && kSchemaVersion == 1, "the schema above says so");
 
-// Rolled back unless committed.
-class WriteTransaction {
-  public:
-    explicit WriteTransaction(sqlite3* db) : db_(db) {}
-    ~WriteTransaction() {
-        if (open_) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
-    bool Begin() {
-        open_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        return open_;
-    }
-    bool Commit() {
-        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            return false;
-        }
-        open_ = false;
-        return true;
-    }
-
-  private:
-    sqlite3* db_;
-    bool open_ = false;
-};
-
 } // namespace
 
 std::string EntryProblem(const NewEntry& entry) {
@@ -120,9 +94,7 @@ std::unique_ptr<CardDatabase> CardDatabase::Open(const std::filesystem::path& de
     }
     const std::filesystem::path& file = *own;
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = OpenDatabaseFile(file, kBusyTimeoutMs, &handle);
     if (handle == nullptr) {
         *error = "sim.db: out of memory";
         return nullptr;
@@ -132,7 +104,6 @@ std::unique_ptr<CardDatabase> CardDatabase::Open(const std::filesystem::path& de
         *error = file.string() + ": " + sqlite3_errmsg(handle);
         return nullptr;
     }
-    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     bool made = false;
     if (!db->EnsureSchema(&made, error)) {
         *error = file.string() + ": " + *error;

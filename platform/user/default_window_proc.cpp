@@ -15,7 +15,13 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         LPCWSTR text = reinterpret_cast<LPCWSTR>(lParam);
         window->text = text ? text : u"";
-        MarkScreenChanged(); // the caption bar shows the foreground window's text
+        // The caption bar shows the foreground window's text; a child shows its own
+        // text by painting it.
+        if (window->IsChild()) {
+            MarkScreenDamaged(RECT{});
+        } else {
+            MarkScreenChanged();
+        }
         return TRUE;
     }
     case WM_GETTEXT: {

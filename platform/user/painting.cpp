@@ -128,15 +128,16 @@ void CommitSurface(Window* window, const RECT& drawn) {
     gdi::Surface& committed = top->surface->committed;
     if (committed.width != working.width || committed.height != working.height) {
         committed = working;
-    } else {
-        const RECT r = Intersect(drawn, RECT{0, 0, working.width, working.height});
-        for (LONG y = r.top; y < r.bottom; ++y) {
-            const size_t at = static_cast<size_t>(y) * working.width;
-            std::copy(working.pixels.begin() + at + r.left, working.pixels.begin() + at + r.right,
-                      committed.pixels.begin() + at + r.left);
-        }
+        MarkScreenChanged();
+        return;
     }
-    MarkScreenChanged();
+    const RECT r = Intersect(drawn, RECT{0, 0, working.width, working.height});
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * working.width;
+        std::copy(working.pixels.begin() + at + r.left, working.pixels.begin() + at + r.right,
+                  committed.pixels.begin() + at + r.left);
+    }
+    MarkScreenDamaged(Offset(r, top->rect.left, top->rect.top));
 }
 
 } // namespace handset::user

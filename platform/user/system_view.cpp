@@ -126,6 +126,14 @@ uint64_t ScreenGeneration() {
     return S().screenGeneration;
 }
 
+ScreenDamage TakeScreenDamage() {
+    State& s = S();
+    ScreenDamage damage{s.screenDamagedAll, std::move(s.screenDamage)};
+    s.screenDamagedAll = false;
+    s.screenDamage.clear();
+    return damage;
+}
+
 void RunPainters(Layer layer, HDC screenDc, HWND foreground) {
     for (auto& [painterLayer, painter] : S().painters) {
         if (painterLayer == layer) {

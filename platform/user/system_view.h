@@ -48,6 +48,15 @@ bool ShowsSomething();
 // Bumped whenever what the screen shows may have changed.
 uint64_t ScreenGeneration();
 
+// What looks different since the last call: everything (at the first call, and after any
+// change but a window's painting), or only `rects` (screen pixels, none overlapping
+// another). Forgets it: the caller composes the screen from it.
+struct ScreenDamage {
+    bool all = true;
+    std::vector<RECT> rects;
+};
+ScreenDamage TakeScreenDamage();
+
 void RunPainters(Layer layer, HDC screenDc, HWND foreground);
 
 struct WindowNode {

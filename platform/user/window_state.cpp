@@ -113,7 +113,42 @@ POINT ClientOriginInTop(const Window* window) {
 
 void MarkScreenChanged() {
     ++S().screenGeneration;
+    S().screenDamagedAll = true;
+    S().screenDamage.clear();
     S().changed.notify_all();
+}
+
+void MarkScreenDamaged(const RECT& area) {
+    State& s = S();
+    ++s.screenGeneration;
+    s.changed.notify_all();
+    if (s.screenDamagedAll || area.right <= area.left || area.bottom <= area.top) {
+        return;
+    }
+    // Rectangles that touch become one, so that no pixel is composed twice; past a few
+    // the bounds of them all are composed instead.
+    constexpr size_t kMostRects = 8;
+    RECT merged = area;
+    auto touches = [&](const RECT& r) {
+        return r.left <= merged.right && merged.left <= r.right && r.top <= merged.bottom &&
+               merged.top <= r.bottom;
+    };
+    for (auto it = std::find_if(s.screenDamage.begin(), s.screenDamage.end(), touches);
+         it != s.screenDamage.end();
+         it = std::find_if(s.screenDamage.begin(), s.screenDamage.end(), touches)) {
+        merged = RECT{std::min(merged.left, it->left), std::min(merged.top, it->top),
+                      std::max(merged.right, it->right), std::max(merged.bottom, it->bottom)};
+        s.screenDamage.erase(it);
+    }
+    s.screenDamage.push_back(merged);
+    if (s.screenDamage.size() > kMostRects) {
+        RECT all = s.screenDamage.front();
+        for (const RECT& r : s.screenDamage) {
+            all = RECT{std::min(all.left, r.left), std::min(all.top, r.top),
+                       std::max(all.right, r.right), std::max(all.bottom, r.bottom)};
+        }
+        s.screenDamage.assign(1, all);
+    }
 }
 
 void WakeThread(ThreadQueue& queue) {

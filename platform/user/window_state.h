@@ -160,6 +160,10 @@ struct State {
     std::vector<UINT> swallowedKeyUps;   // key-ups whose press a message box took
     std::vector<MessageBoxState*> boxes; // oldest first
     uint64_t screenGeneration = 1;
+    // What the screen shows differently since it was last composed: everything, or only
+    // these rectangles (screen pixels, none overlapping another).
+    bool screenDamagedAll = true;
+    std::vector<RECT> screenDamage;
     bool poweredOff = false;
 
     int nextHookId = 1;
@@ -188,7 +192,10 @@ bool IsVisibleChain(const Window* window);
 RECT ClientRect(const Window* window);
 POINT ClientOriginOnScreen(const Window* window);
 POINT ClientOriginInTop(const Window* window);
-void MarkScreenChanged();
+void MarkScreenChanged(); // anything may look different
+// Only `area` (screen pixels) looks different; with an empty area nothing on the screen
+// did, though what the program shows (a child window's text) changed.
+void MarkScreenDamaged(const RECT& area);
 void WakeThread(ThreadQueue& queue);
 void WakeAllThreads();
 HWND InputTarget(); // the window keys go to now, NULL when nothing takes them

@@ -16,8 +16,11 @@ constexpr int kCaptionHeight = 20;
 constexpr int kSoftKeyTop = 200;
 constexpr RECT kClientArea{0, kCaptionHeight, kWidth, kSoftKeyTop};
 
-// The screen as it is now.
+// The screen as it is now. Only what changed since the last call is composed again.
 gdi::Surface Compose();
+
+// The same, with every part of the screen composed again: what Compose() must show.
+gdi::Surface ComposeEverything();
 
 // Counts changes of what the screen shows: compose again when it moved.
 uint64_t Generation();

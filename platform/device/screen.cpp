@@ -35,9 +35,9 @@ void Blit(gdi::Surface& screen, const gdi::Surface& source, const RECT& at, cons
         return;
     }
     for (long y = top; y < bottom; ++y) {
-        const uint32_t* from =
-            source.pixels.data() + static_cast<size_t>(y - at.top) * source.width - at.left;
-        std::copy(from + left, from + right,
+        const uint32_t* from = source.pixels.data() +
+                               static_cast<size_t>(y - at.top) * source.width + (left - at.left);
+        std::copy(from, from + (right - left),
                   screen.pixels.data() + static_cast<size_t>(y) * screen.width + left);
     }
 }

@@ -18,8 +18,17 @@ constexpr uint64_t kMoreMagic = 0x5654'4D41'5049'0002; // a block owned by a roo
 struct alignas(std::max_align_t) BlockHeader {
     uint64_t magic;
     BlockHeader* root;     // the root buffer this block belongs to (itself for a root)
-    BlockHeader* nextMore; // roots: the chain of their blocks
+    BlockHeader* nextMore; // roots: the chain of their blocks allocated on their own
+    // Roots: the room left at the end of the root's own allocation, where the blocks
+    // allocated on it are placed while they fit (the strings of a property array, the
+    // entry id of a row), so that most buffers are one allocation and one free.
+    unsigned char* spare;
+    size_t spareLeft;
 };
+
+// Room kept in every root for its blocks: a row of a listing or a property read with
+// its texts fits.
+constexpr size_t kSpare = 448;
 
 std::atomic<size_t> liveBuffers{0};
 
@@ -27,34 +36,36 @@ BlockHeader* HeaderOf(void* buffer) {
     return static_cast<BlockHeader*>(buffer) - 1;
 }
 
-BlockHeader* NewBlock(size_t size, uint64_t magic) {
-    if (size > SIZE_MAX - sizeof(BlockHeader)) {
-        return nullptr;
-    }
-    void* memory = std::calloc(1, sizeof(BlockHeader) + size);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    auto* header = static_cast<BlockHeader*>(memory);
-    header->magic = magic;
-    return header;
+// `size` rounded up so that what follows it stays aligned as a header is.
+constexpr size_t Aligned(size_t size) {
+    return (size + alignof(BlockHeader) - 1) & ~(alignof(BlockHeader) - 1);
 }
+
+constexpr size_t kLargest = SIZE_MAX - sizeof(BlockHeader) - kSpare - alignof(BlockHeader);
 
 } // namespace
 
 void* AllocateBuffer(size_t size) {
-    BlockHeader* header = NewBlock(size, kRootMagic);
+    if (size > kLargest) {
+        return nullptr;
+    }
+    size_t used = sizeof(BlockHeader) + Aligned(size);
+    auto* header = static_cast<BlockHeader*>(std::malloc(used + kSpare));
     if (header == nullptr) {
         return nullptr;
     }
+    header->magic = kRootMagic;
     header->root = header;
     header->nextMore = nullptr;
+    header->spare = reinterpret_cast<unsigned char*>(header) + used;
+    header->spareLeft = kSpare;
+    std::memset(header + 1, 0, size);
     liveBuffers.fetch_add(1, std::memory_order_relaxed);
     return header + 1;
 }
 
 void* AllocateMore(size_t size, void* parent) {
-    if (parent == nullptr) {
+    if (parent == nullptr || size > kLargest) {
         return nullptr;
     }
     BlockHeader* parentHeader = HeaderOf(parent);
@@ -62,13 +73,26 @@ void* AllocateMore(size_t size, void* parent) {
         return nullptr;
     }
     BlockHeader* root = parentHeader->root;
-    BlockHeader* header = NewBlock(size, kMoreMagic);
-    if (header == nullptr) {
-        return nullptr;
+    size_t needed = sizeof(BlockHeader) + Aligned(size);
+    BlockHeader* header;
+    if (needed <= root->spareLeft) {
+        header = reinterpret_cast<BlockHeader*>(root->spare);
+        root->spare += needed;
+        root->spareLeft -= needed;
+        header->nextMore = nullptr; // goes with the root's own allocation
+    } else {
+        header = static_cast<BlockHeader*>(std::malloc(needed));
+        if (header == nullptr) {
+            return nullptr;
+        }
+        header->nextMore = root->nextMore;
+        root->nextMore = header;
     }
+    header->magic = kMoreMagic;
     header->root = root;
-    header->nextMore = root->nextMore;
-    root->nextMore = header;
+    header->spare = nullptr;
+    header->spareLeft = 0;
+    std::memset(header + 1, 0, size);
     return header + 1;
 }
 
@@ -77,6 +101,7 @@ bool FreeBuffer(void* buffer) {
     if (header->magic != kRootMagic) {
         return false;
     }
+    // Blocks placed in the root's room are not in the chain.
     BlockHeader* more = header->nextMore;
     while (more != nullptr) {
         BlockHeader* next = more->nextMore;

@@ -24,11 +24,71 @@ struct alignas(std::max_align_t) BlockHeader {
     // entry id of a row), so that most buffers are one allocation and one free.
     unsigned char* spare;
     size_t spareLeft;
+    bool standard; // roots: an allocation of kStandardSize, which can be kept for reuse
 };
 
 // Room kept in every root for its blocks: a row of a listing or a property read with
 // its texts fits.
 constexpr size_t kSpare = 448;
+
+// Most roots (a row, a property read with its text) fit one allocation of this size. A
+// thread keeps a few of them once freed and hands them out again: a folder's listing
+// frees and allocates one for every property it reads.
+constexpr size_t kStandardSize = 1024;
+constexpr size_t kKeptPerThread = 16;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepFreed = false; // every use of a freed buffer stays visible
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepFreed = false;
+#else
+constexpr bool kKeepFreed = true;
+#endif
+#else
+constexpr bool kKeepFreed = true;
+#endif
+
+// The blocks a thread keeps; trivially destroyed, so that buffers freed while the
+// thread ends still find it.
+thread_local BlockHeader* keptBlocks = nullptr;
+thread_local size_t keptCount = 0;
+thread_local bool keptClosed = false;
+
+// Frees what the thread keeps when it ends, and keeps nothing after that.
+struct KeptBlocksOwner {
+    ~KeptBlocksOwner() {
+        keptClosed = true;
+        while (keptBlocks != nullptr) {
+            BlockHeader* next = keptBlocks->nextMore;
+            std::free(keptBlocks);
+            keptBlocks = next;
+        }
+        keptCount = 0;
+    }
+};
+thread_local KeptBlocksOwner keptBlocksOwner;
+
+BlockHeader* TakeStandardBlock() {
+    if (keptBlocks != nullptr) {
+        BlockHeader* block = keptBlocks;
+        keptBlocks = block->nextMore;
+        --keptCount;
+        return block;
+    }
+    return static_cast<BlockHeader*>(std::malloc(kStandardSize));
+}
+
+void FreeRootBlock(BlockHeader* header) {
+    if (kKeepFreed && header->standard && keptCount < kKeptPerThread && !keptClosed) {
+        (void)&keptBlocksOwner; // made on the thread's first use
+        header->nextMore = keptBlocks;
+        keptBlocks = header;
+        ++keptCount;
+        return;
+    }
+    std::free(header);
+}
 
 std::atomic<size_t> liveBuffers{0};
 
@@ -50,15 +110,18 @@ void* AllocateBuffer(size_t size) {
         return nullptr;
     }
     size_t used = sizeof(BlockHeader) + Aligned(size);
-    auto* header = static_cast<BlockHeader*>(std::malloc(used + kSpare));
+    bool standard = used + kSpare / 4 <= kStandardSize;
+    auto* header =
+        static_cast<BlockHeader*>(standard ? TakeStandardBlock() : std::malloc(used + kSpare));
     if (header == nullptr) {
         return nullptr;
     }
+    header->standard = standard;
     header->magic = kRootMagic;
     header->root = header;
     header->nextMore = nullptr;
     header->spare = reinterpret_cast<unsigned char*>(header) + used;
-    header->spareLeft = kSpare;
+    header->spareLeft = standard ? kStandardSize - used : kSpare;
     std::memset(header + 1, 0, size);
     liveBuffers.fetch_add(1, std::memory_order_relaxed);
     return header + 1;
@@ -92,6 +155,7 @@ void* AllocateMore(size_t size, void* parent) {
     header->root = root;
     header->spare = nullptr;
     header->spareLeft = 0;
+    header->standard = false;
     std::memset(header + 1, 0, size);
     return header + 1;
 }
@@ -110,7 +174,7 @@ bool FreeBuffer(void* buffer) {
         more = next;
     }
     header->magic = 0;
-    std::free(header);
+    FreeRootBlock(header);
     liveBuffers.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }

@@ -58,14 +58,16 @@ class ContentsTable final : public Table {
             return hr;
         }
         ReadMessage(statement_, &current_);
+        current_.listedRecipients.reset();
         if (!current_.sender) {
             current_.listedRecipients = RecipientsOf(current_.id);
         }
-        db_->KeepListed(current_);
-        current_.listedRecipients.reset();
         *atRow = true;
         return S_OK;
     }
+
+    // Once its row is made, the message is kept for opening it.
+    void RowBuilt() override { db_->KeepListed(std::move(current_)); }
 
     HRESULT Sort(const SSortOrderSet& criteria) override {
         const char* order;

@@ -281,22 +281,22 @@ std::string Database::LastMessage() const {
     return sqlite3_errmsg(db_);
 }
 
-void Database::KeepListed(MessageData message) {
+void Database::KeepListed(MessageData&& message) {
     if (listed_.size() >= kMaxListed) {
         listed_.clear();
     }
-    int64_t id = message.id;
-    listed_.insert_or_assign(id, std::move(message));
+    listed_.push_back(std::move(message));
 }
 
-std::optional<MessageData> Database::TakeListed(int64_t id) {
-    auto it = listed_.find(id);
-    if (it == listed_.end()) {
-        return std::nullopt;
+bool Database::TakeListed(int64_t id, MessageData* message) {
+    for (size_t i = listed_.size(); i-- > 0;) {
+        if (listed_[i].id == id) {
+            *message = std::move(listed_[i]);
+            listed_.erase(listed_.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
     }
-    MessageData message = std::move(it->second);
-    listed_.erase(it);
-    return message;
+    return false;
 }
 
 void Database::ContentsTableClosed() {

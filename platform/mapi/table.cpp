@@ -73,6 +73,7 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
                 freeRead();
                 return hr;
             }
+            RowBuilt();
             if (count < kKept) {
                 kept[count] = row;
             } else {

@@ -1,5 +1,7 @@
 #include <wcrt.h>
 
+#include <cstring>
+
 #include "app/surrogates.h"
 #include "store/property_read.h"
 #include "store/store_session.h"
@@ -30,9 +32,11 @@ void AppendRecipientText(WCHAR* field, const WCHAR* value) {
         field[PartLength] = 0;
         return;
     }
-    if (wcslen(field) + 1 + wcslen(value) <= RecordNameLength - 1) {
-        wcscat(field, TEXT(";"));
-        wcscat(field, value);
+    size_t length = wcslen(field);
+    size_t added = wcslen(value);
+    if (length + 1 + added <= RecordNameLength - 1) {
+        field[length] = ';';
+        std::memcpy(field + length + 1, value, (added + 1) * sizeof(WCHAR));
     }
 }
 

@@ -123,6 +123,7 @@ class ContentsTable final : public Table {
             return std::nullopt;
         }
         std::vector<RecipientData> found;
+        found.reserve(4); // one allocation for the recipients of nearly every message
         while (recipientsState_ == RecipientsState::AtRow && recipients_.Int64(0) == id) {
             if (!recipients_.IsNull(2)) { // the one row of a message without recipients
                 ReadRecipient(recipients_, 1, &found.emplace_back());

@@ -3,6 +3,7 @@
 #include <cemapi.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <map>
 
 #include "handset/database_file.h"
@@ -98,11 +99,17 @@ namespace {
 // takes SQLite's own road, so that every text reads back exactly as it did.
 std::u16string Widened(sqlite3_stmt* stmt, int column, const unsigned char* bytes) {
     const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
-    unsigned char high = 0;
-    for (size_t i = 0; i < length; ++i) {
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, bytes + i, 8);
+        high |= eight;
+    }
+    for (; i < length; ++i) {
         high |= bytes[i];
     }
-    if (high < 0x80) {
+    if ((high & 0x8080'8080'8080'8080ull) == 0) {
         return std::u16string(bytes, bytes + length);
     }
     auto* wide = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));

@@ -83,10 +83,10 @@ HRESULT CreateSchema(Database& db) {
     return db.Execute("PRAGMA user_version = 2");
 }
 
+static_assert(kSchemaVersion == 2, "the statements here set this version");
+
 // Brings a store of an earlier version to this one. Version 1 indexed recipients by
 // message and position only.
-static_assert(kSchemaVersion == 2, "the statements above set this version");
-
 HRESULT Migrate(Database& db, int64_t from) {
     if (from < 2) {
         for (const char* sql :
@@ -149,7 +149,8 @@ bool HasStoreTables(const Contents& contents) {
     return true;
 }
 
-// Why a file that is not empty is no store of this version; empty when it is one.
+// Why a file that is not empty is no store of this version or an earlier one; empty
+// when it is one.
 std::string Refusal(const Contents& contents, HRESULT* result) {
     if (contents.version >= 1 && contents.version <= kSchemaVersion && HasStoreTables(contents)) {
         return {};

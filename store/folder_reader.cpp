@@ -1,5 +1,7 @@
 #include <wcrt.h>
 
+#include <cstring>
+
 #include "app/surrogates.h"
 #include "store/property_read.h"
 #include "store/store_session.h"
@@ -10,16 +12,31 @@ namespace {
 constexpr size_t AddressLength = 255;
 constexpr size_t PartLength = 50;
 
+// Copies `from` up to its end or `most` characters, whichever comes first, and ends it
+// when it ended before. Unlike wcsncpy it leaves what follows as it is: the fields of a
+// table are zero-filled before it is read.
+void CopyText(WCHAR* to, const WCHAR* from, size_t most) {
+    size_t i = 0;
+    for (; i < most && from[i] != 0; ++i) {
+        to[i] = from[i];
+    }
+    if (i < most) {
+        to[i] = 0;
+    }
+}
+
 // Appends a recipient's name or number to its field, after ";" when the field has one.
 void AppendRecipientText(WCHAR* field, const WCHAR* value) {
     if (field[0] == 0) {
-        wcsncpy(field, value, PartLength);
+        CopyText(field, value, PartLength);
         field[PartLength] = 0;
         return;
     }
-    if (wcslen(field) + 1 + wcslen(value) <= RecordNameLength - 1) {
-        wcscat(field, TEXT(";"));
-        wcscat(field, value);
+    size_t length = wcslen(field);
+    size_t added = wcslen(value);
+    if (length + 1 + added <= RecordNameLength - 1) {
+        field[length] = ';';
+        std::memcpy(field + length + 1, value, (added + 1) * sizeof(WCHAR));
     }
 }
 
@@ -116,7 +133,7 @@ bool StoreSession::ReadMessage(IMessage* message, MessageRecord* record) {
         lastError = 50014;
         return false;
     }
-    wcsncpy(record->body, value->Value.lpszW, RecordBodyLength - 1);
+    CopyText(record->body, value->Value.lpszW, RecordBodyLength - 1);
     record->body[RecordBodyLength - 1] = 0;
     // A cut after the first half of a pair would leave half a character, which a
     // forward would then send on.
@@ -202,21 +219,29 @@ void StoreSession::ReadRecipients(IMessage* message, MessageRecord* record) {
 }
 
 void ParseSender(const WCHAR* address, MessageRecord* record) {
-    WCHAR text[AddressLength + 1];
-    wcsncpy(text, address, AddressLength);
-    text[AddressLength] = 0;
-
-    const WCHAR* open = wcschr(text, '<');
-    const WCHAR* close = wcschr(text, '>');
+    // One walk along the address as far as it is looked at: the first "<" and ">", the
+    // first and the last quote.
+    const WCHAR* open = NULL;
+    const WCHAR* close = NULL;
+    const WCHAR* firstQuote = NULL;
+    const WCHAR* lastQuote = NULL;
+    for (const WCHAR* at = address; at < address + AddressLength && *at != 0; ++at) {
+        if (*at == '<') {
+            open = open == NULL ? at : open;
+        } else if (*at == '>') {
+            close = close == NULL ? at : close;
+        } else if (*at == '"') {
+            firstQuote = firstQuote == NULL ? at : firstQuote;
+            lastQuote = at;
+        }
+    }
     if (open != NULL && close != NULL && close > open) {
         CopyPart(record->number, open + 1, static_cast<size_t>(close - open - 1));
     }
-    const WCHAR* firstQuote = wcschr(text, '"');
-    const WCHAR* lastQuote = wcsrchr(text, '"');
     if (firstQuote != NULL && lastQuote != firstQuote) {
         CopyPart(record->name, firstQuote + 1, static_cast<size_t>(lastQuote - firstQuote - 1));
     }
-    if (record->name[0] == 0 && record->number[0] == 0 && text[0] != 0) {
-        CopyPart(record->number, text, PartLength);
+    if (record->name[0] == 0 && record->number[0] == 0 && address[0] != 0) {
+        CopyPart(record->number, address, PartLength);
     }
 }

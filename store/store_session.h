@@ -19,8 +19,8 @@ class StoreSession {
 
     LONG LastError() const { return lastError; }
 
-    // Fills `table` with the folder's 200 newest messages, newest first; a failure
-    // keeps the records read before it.
+    // Fills `table`, zero-filled on entry, with the folder's 200 newest messages, newest
+    // first; a failure keeps the records read before it.
     void ReadFolder(MessageTable* table);
     // Names and numbers of a message's recipients, each joined with ";".
     void ReadRecipients(IMessage* message, MessageRecord* record);

@@ -116,7 +116,7 @@ Shown ShownNow(const EditState& state) {
 // The client rows of the lines that differ between `before` and now, and of the caret's
 // line before and now; false when the field must be painted whole (it scrolled, a
 // selection is shown).
-bool ChangedRows(HWND window, const EditState& state, const Shown& before, RECT* rows) {
+bool ChangedRows(const RECT& client, const EditState& state, const Shown& before, RECT* rows) {
     if (before.topLine != state.topLine || before.scrollX != state.scrollX ||
         before.lineHeight != state.lineHeight || before.selection ||
         state.text.SelectionStart() != state.text.SelectionEnd()) {
@@ -138,8 +138,6 @@ bool ChangedRows(HWND window, const EditState& state, const Shown& before, RECT*
             last = std::max(last, static_cast<int>(i));
         }
     }
-    RECT client;
-    GetClientRect(window, &client);
     *rows = RECT{0, kEditTopMargin + (first - state.topLine) * state.lineHeight, client.right,
                  kEditTopMargin + (last + 1 - state.topLine) * state.lineHeight};
     rows->top = std::max(rows->top, client.top);
@@ -152,11 +150,14 @@ bool ChangedRows(HWND window, const EditState& state, const Shown& before, RECT*
 void TextChanged(HWND window, EditState& state, const Shown& before) {
     Relayout(window, state);
     ShowCaret(window, state);
+    // Taken before the state lock: the window system's lock is never taken inside it.
+    RECT client;
+    GetClientRect(window, &client);
     RECT rows;
     bool partial;
     {
         StateLock lock(StateMutex());
-        partial = ChangedRows(window, state, before, &rows);
+        partial = ChangedRows(client, state, before, &rows);
     }
     if (!partial || rows.bottom > rows.top) {
         InvalidateRect(window, partial ? &rows : nullptr, TRUE);

@@ -18,8 +18,77 @@ constexpr uint64_t kMoreMagic = 0x5654'4D41'5049'0002; // a block owned by a roo
 struct alignas(std::max_align_t) BlockHeader {
     uint64_t magic;
     BlockHeader* root;     // the root buffer this block belongs to (itself for a root)
-    BlockHeader* nextMore; // roots: the chain of their blocks
+    BlockHeader* nextMore; // roots: the chain of their blocks allocated on their own
+    // Roots: the room left at the end of the root's own allocation, where the blocks
+    // allocated on it are placed while they fit (the strings of a property array, the
+    // entry id of a row), so that most buffers are one allocation and one free.
+    unsigned char* spare;
+    size_t spareLeft;
+    bool standard; // roots: an allocation of kStandardSize, which can be kept for reuse
 };
+
+// Room kept in every root for its blocks: a row of a listing or a property read with
+// its texts fits.
+constexpr size_t kSpare = 448;
+
+// Most roots (a row, a property read with its text) fit one allocation of this size. A
+// thread keeps a few of them once freed and hands them out again: a folder's listing
+// frees and allocates one for every property it reads.
+constexpr size_t kStandardSize = 1024;
+constexpr size_t kKeptPerThread = 16;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepFreed = false; // every use of a freed buffer stays visible
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepFreed = false;
+#else
+constexpr bool kKeepFreed = true;
+#endif
+#else
+constexpr bool kKeepFreed = true;
+#endif
+
+// The blocks a thread keeps; trivially destroyed, so that buffers freed while the
+// thread ends still find it.
+thread_local BlockHeader* keptBlocks = nullptr;
+thread_local size_t keptCount = 0;
+thread_local bool keptClosed = false;
+
+// Frees what the thread keeps when it ends, and keeps nothing after that.
+struct KeptBlocksOwner {
+    ~KeptBlocksOwner() {
+        keptClosed = true;
+        while (keptBlocks != nullptr) {
+            BlockHeader* next = keptBlocks->nextMore;
+            std::free(keptBlocks);
+            keptBlocks = next;
+        }
+        keptCount = 0;
+    }
+};
+thread_local KeptBlocksOwner keptBlocksOwner;
+
+BlockHeader* TakeStandardBlock() {
+    if (keptBlocks != nullptr) {
+        BlockHeader* block = keptBlocks;
+        keptBlocks = block->nextMore;
+        --keptCount;
+        return block;
+    }
+    return static_cast<BlockHeader*>(std::malloc(kStandardSize));
+}
+
+void FreeRootBlock(BlockHeader* header) {
+    if (kKeepFreed && header->standard && keptCount < kKeptPerThread && !keptClosed) {
+        (void)&keptBlocksOwner; // made on the thread's first use
+        header->nextMore = keptBlocks;
+        keptBlocks = header;
+        ++keptCount;
+        return;
+    }
+    std::free(header);
+}
 
 std::atomic<size_t> liveBuffers{0};
 
@@ -27,34 +96,39 @@ BlockHeader* HeaderOf(void* buffer) {
     return static_cast<BlockHeader*>(buffer) - 1;
 }
 
-BlockHeader* NewBlock(size_t size, uint64_t magic) {
-    if (size > SIZE_MAX - sizeof(BlockHeader)) {
-        return nullptr;
-    }
-    void* memory = std::calloc(1, sizeof(BlockHeader) + size);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    auto* header = static_cast<BlockHeader*>(memory);
-    header->magic = magic;
-    return header;
+// `size` rounded up so that what follows it stays aligned as a header is.
+constexpr size_t Aligned(size_t size) {
+    return (size + alignof(BlockHeader) - 1) & ~(alignof(BlockHeader) - 1);
 }
+
+constexpr size_t kLargest = SIZE_MAX - sizeof(BlockHeader) - kSpare - alignof(BlockHeader);
 
 } // namespace
 
 void* AllocateBuffer(size_t size) {
-    BlockHeader* header = NewBlock(size, kRootMagic);
+    if (size > kLargest) {
+        return nullptr;
+    }
+    size_t used = sizeof(BlockHeader) + Aligned(size);
+    bool standard = used + kSpare / 4 <= kStandardSize;
+    auto* header =
+        static_cast<BlockHeader*>(standard ? TakeStandardBlock() : std::malloc(used + kSpare));
     if (header == nullptr) {
         return nullptr;
     }
+    header->standard = standard;
+    header->magic = kRootMagic;
     header->root = header;
     header->nextMore = nullptr;
+    header->spare = reinterpret_cast<unsigned char*>(header) + used;
+    header->spareLeft = standard ? kStandardSize - used : kSpare;
+    std::memset(header + 1, 0, size);
     liveBuffers.fetch_add(1, std::memory_order_relaxed);
     return header + 1;
 }
 
 void* AllocateMore(size_t size, void* parent) {
-    if (parent == nullptr) {
+    if (parent == nullptr || size > kLargest) {
         return nullptr;
     }
     BlockHeader* parentHeader = HeaderOf(parent);
@@ -62,13 +136,27 @@ void* AllocateMore(size_t size, void* parent) {
         return nullptr;
     }
     BlockHeader* root = parentHeader->root;
-    BlockHeader* header = NewBlock(size, kMoreMagic);
-    if (header == nullptr) {
-        return nullptr;
+    size_t needed = sizeof(BlockHeader) + Aligned(size);
+    BlockHeader* header;
+    if (needed <= root->spareLeft) {
+        header = reinterpret_cast<BlockHeader*>(root->spare);
+        root->spare += needed;
+        root->spareLeft -= needed;
+        header->nextMore = nullptr; // goes with the root's own allocation
+    } else {
+        header = static_cast<BlockHeader*>(std::malloc(needed));
+        if (header == nullptr) {
+            return nullptr;
+        }
+        header->nextMore = root->nextMore;
+        root->nextMore = header;
     }
+    header->magic = kMoreMagic;
     header->root = root;
-    header->nextMore = root->nextMore;
-    root->nextMore = header;
+    header->spare = nullptr;
+    header->spareLeft = 0;
+    header->standard = false;
+    std::memset(header + 1, 0, size);
     return header + 1;
 }
 
@@ -77,6 +165,7 @@ bool FreeBuffer(void* buffer) {
     if (header->magic != kRootMagic) {
         return false;
     }
+    // Blocks placed in the root's room are not in the chain.
     BlockHeader* more = header->nextMore;
     while (more != nullptr) {
         BlockHeader* next = more->nextMore;
@@ -85,7 +174,7 @@ bool FreeBuffer(void* buffer) {
         more = next;
     }
     header->magic = 0;
-    std::free(header);
+    FreeRootBlock(header);
     liveBuffers.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }

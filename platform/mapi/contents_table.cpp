@@ -58,14 +58,16 @@ class ContentsTable final : public Table {
             return hr;
         }
         ReadMessage(statement_, &current_);
+        current_.listedRecipients.reset();
         if (!current_.sender) {
             current_.listedRecipients = RecipientsOf(current_.id);
         }
-        db_->KeepListed(current_);
-        current_.listedRecipients.reset();
         *atRow = true;
         return S_OK;
     }
+
+    // Once its row is made, the message is kept for opening it.
+    void RowBuilt() override { db_->KeepListed(std::move(current_)); }
 
     HRESULT Sort(const SSortOrderSet& criteria) override {
         const char* order;
@@ -121,6 +123,7 @@ class ContentsTable final : public Table {
             return std::nullopt;
         }
         std::vector<RecipientData> found;
+        found.reserve(4); // one allocation for the recipients of nearly every message
         while (recipientsState_ == RecipientsState::AtRow && recipients_.Int64(0) == id) {
             if (!recipients_.IsNull(2)) { // the one row of a message without recipients
                 ReadRecipient(recipients_, 1, &found.emplace_back());

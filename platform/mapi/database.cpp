@@ -3,6 +3,7 @@
 #include <cemapi.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <map>
 
 #include "handset/database_file.h"
@@ -91,29 +92,38 @@ int64_t Statement::Int64(int column) const {
     return sqlite3_column_int64(stmt_, column);
 }
 
-std::u16string Statement::Text16(int column) const {
-    // The store's texts are nearly always ASCII: widened here, they skip SQLite's
-    // conversion and the buffer it allocates. Anything else takes SQLite's own road, so
-    // that every text reads back exactly as it did.
-    auto* bytes = sqlite3_column_text(stmt_, column);
-    if (bytes == nullptr) {
-        return {};
+namespace {
+
+// The column's text, whose UTF-8 is `bytes`. The store's texts are nearly always ASCII:
+// widened here, they skip SQLite's conversion and the buffer it allocates. Anything else
+// takes SQLite's own road, so that every text reads back exactly as it did.
+std::u16string Widened(sqlite3_stmt* stmt, int column, const unsigned char* bytes) {
+    const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, bytes + i, 8);
+        high |= eight;
     }
-    const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
-    std::u16string text(length, u'\0');
-    unsigned char high = 0;
-    for (size_t i = 0; i < length; ++i) {
+    for (; i < length; ++i) {
         high |= bytes[i];
-        text[i] = bytes[i];
     }
-    if (high < 0x80) {
-        return text;
+    if ((high & 0x8080'8080'8080'8080ull) == 0) {
+        return std::u16string(bytes, bytes + length);
     }
-    auto* wide = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
+    auto* wide = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
     if (wide == nullptr) {
         return {};
     }
-    return std::u16string(wide, static_cast<size_t>(sqlite3_column_bytes16(stmt_, column)) / 2);
+    return std::u16string(wide, static_cast<size_t>(sqlite3_column_bytes16(stmt, column)) / 2);
+}
+
+} // namespace
+
+std::u16string Statement::Text16(int column) const {
+    auto* bytes = sqlite3_column_text(stmt_, column);
+    return bytes == nullptr ? std::u16string() : Widened(stmt_, column, bytes);
 }
 
 std::string Statement::Text(int column) const {
@@ -125,17 +135,21 @@ std::string Statement::Text(int column) const {
 }
 
 std::optional<int64_t> Statement::OptionalInt64(int column) const {
-    if (IsNull(column)) {
+    // NULL reads as 0: only a 0 needs the column's type.
+    int64_t value = Int64(column);
+    if (value == 0 && IsNull(column)) {
         return std::nullopt;
     }
-    return Int64(column);
+    return value;
 }
 
 std::optional<std::u16string> Statement::OptionalText16(int column) const {
-    if (IsNull(column)) {
-        return std::nullopt;
+    // NULL has no text, while every stored text (even an empty one) has.
+    auto* bytes = sqlite3_column_text(stmt_, column);
+    if (bytes == nullptr) {
+        return IsNull(column) ? std::nullopt : std::optional<std::u16string>(std::u16string());
     }
-    return Text16(column);
+    return Widened(stmt_, column, bytes);
 }
 
 std::optional<std::string> Statement::OptionalText(int column) const {
@@ -274,22 +288,22 @@ std::string Database::LastMessage() const {
     return sqlite3_errmsg(db_);
 }
 
-void Database::KeepListed(MessageData message) {
+void Database::KeepListed(MessageData&& message) {
     if (listed_.size() >= kMaxListed) {
         listed_.clear();
     }
-    int64_t id = message.id;
-    listed_.insert_or_assign(id, std::move(message));
+    listed_.push_back(std::move(message));
 }
 
-std::optional<MessageData> Database::TakeListed(int64_t id) {
-    auto it = listed_.find(id);
-    if (it == listed_.end()) {
-        return std::nullopt;
+bool Database::TakeListed(int64_t id, MessageData* message) {
+    for (size_t i = listed_.size(); i-- > 0;) {
+        if (listed_[i].id == id) {
+            *message = std::move(listed_[i]);
+            listed_.erase(listed_.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
     }
-    MessageData message = std::move(it->second);
-    listed_.erase(it);
-    return message;
+    return false;
 }
 
 void Database::ContentsTableClosed() {

@@ -98,8 +98,9 @@ class Database {
 
     // Messages a contents table has just listed, kept so that opening them needs no
     // second query. Emptied by every write and when the last contents table goes.
-    void KeepListed(MessageData message);
-    std::optional<MessageData> TakeListed(int64_t id);
+    void KeepListed(MessageData&& message);
+    // Moves the kept message `id` into *message; false when it is not kept.
+    bool TakeListed(int64_t id, MessageData* message);
     void ForgetListed() { listed_.clear(); }
     void ContentsTableOpened() { ++openContentsTables_; }
     void ContentsTableClosed();
@@ -112,7 +113,9 @@ class Database {
     sqlite3* db_;
     std::recursive_mutex mutex_;
     std::unordered_map<const char*, std::vector<sqlite3_stmt*>> idle_;
-    std::unordered_map<int64_t, MessageData> listed_;
+    // In listing order: a message is nearly always opened right after it was listed,
+    // and is found at the end. A message listed twice is kept twice, alike.
+    std::vector<MessageData> listed_;
     int openContentsTables_ = 0;
 };
 

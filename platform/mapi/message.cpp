@@ -8,6 +8,7 @@
 #include "object.h"
 #include "objects.h"
 #include "props.h"
+#include "table.h"
 
 namespace handset::mapi {
 namespace {
@@ -42,13 +43,64 @@ HRESULT RecipientFrom(const ADRENTRY& entry, RecipientData* recipient) {
     return S_OK;
 }
 
+using Recipients = std::vector<RecipientData>;
+
+// A message's recipient table: the recipients as they were when it was asked for, rows
+// made from them as they are read.
+class RecipientTable final : public Table {
+  public:
+    RecipientTable(std::shared_ptr<Database> db, std::shared_ptr<const Recipients> recipients)
+        : Table(std::move(db), "recipients",
+                {PR_ROWID, PR_DISPLAY_NAME, PR_EMAIL_ADDRESS, PR_ADDRTYPE, PR_RECIPIENT_TYPE}),
+          recipients_(std::move(recipients)) {}
+
+  protected:
+    HRESULT Advance(bool* atRow) override {
+        *atRow = next_ < recipients_->size();
+        if (*atRow) {
+            current_ = next_++;
+        }
+        return S_OK;
+    }
+
+    HRESULT Sort(const SSortOrderSet& criteria) override {
+        if (criteria.cSorts != 0) {
+            return MAPI_E_TOO_COMPLEX; // kept in the order the store gives
+        }
+        next_ = 0;
+        return S_OK;
+    }
+
+    bool WriteProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
+        const RecipientData& recipient = (*recipients_)[current_];
+        switch (tag) {
+        case PR_ROWID: writer.Long(value, tag, static_cast<LONG>(current_)); return true;
+        case PR_EMAIL_ADDRESS: writer.String(value, tag, recipient.address); return true;
+        case PR_ADDRTYPE: writer.String(value, tag, recipient.addressType); return true;
+        case PR_RECIPIENT_TYPE: writer.Long(value, tag, recipient.recipientType); return true;
+        case PR_DISPLAY_NAME:
+            if (!recipient.displayName) {
+                return false;
+            }
+            writer.String(value, tag, *recipient.displayName);
+            return true;
+        default: return false;
+        }
+    }
+
+  private:
+    std::shared_ptr<const Recipients> recipients_;
+    size_t next_ = 0;
+    size_t current_ = 0;
+};
+
 class Message final : public Object<IMessage>, private PropertySource {
   public:
     Message(std::shared_ptr<StoreContext> context, MessageData data, bool writable)
         : context_(std::move(context)), data_(std::move(data)), writable_(writable),
           recipientsLoaded_(data_.id == 0) {
         if (data_.listedRecipients) {
-            recipients_ = std::move(*data_.listedRecipients);
+            recipients_ = std::make_shared<Recipients>(std::move(*data_.listedRecipients));
             data_.listedRecipients.reset();
             recipientsLoaded_ = true;
         }
@@ -120,22 +172,10 @@ class Message final : public Object<IMessage>, private PropertySource {
         if (HRESULT hr = LoadRecipientsOnce(); FAILED(hr)) {
             return hr;
         }
-        std::vector<MemoryRow> rows;
-        LONG rowId = 0;
-        for (const RecipientData& recipient : recipients_) {
-            MemoryRow row = {{PR_ROWID, rowId++},
-                             {PR_EMAIL_ADDRESS, recipient.address},
-                             {PR_ADDRTYPE, recipient.addressType},
-                             {PR_RECIPIENT_TYPE, recipient.recipientType}};
-            if (recipient.displayName) {
-                row.push_back({PR_DISPLAY_NAME, *recipient.displayName});
-            }
-            rows.push_back(std::move(row));
+        if (recipients_ == nullptr) {
+            recipients_ = std::make_shared<Recipients>();
         }
-        *table = NewMemoryTable(
-            context_->db, "recipients",
-            {PR_ROWID, PR_DISPLAY_NAME, PR_EMAIL_ADDRESS, PR_ADDRTYPE, PR_RECIPIENT_TYPE},
-            std::move(rows));
+        *table = new RecipientTable(context_->db, recipients_);
         return S_OK;
     }
 
@@ -161,10 +201,11 @@ class Message final : public Object<IMessage>, private PropertySource {
         if (HRESULT hr = LoadRecipientsOnce(); FAILED(hr)) {
             return hr;
         }
+        Recipients& recipients = OwnRecipients();
         if (flags == 0) {
-            recipients_.clear(); // without MODRECIP_ADD the list replaces the recipients
+            recipients.clear(); // without MODRECIP_ADD the list replaces the recipients
         }
-        recipients_.insert(recipients_.end(), added.begin(), added.end());
+        recipients.insert(recipients.end(), added.begin(), added.end());
         return S_OK;
     }
 
@@ -181,11 +222,11 @@ class Message final : public Object<IMessage>, private PropertySource {
         if (HRESULT hr = LoadRecipientsOnce(); FAILED(hr)) {
             return hr;
         }
-        if (recipients_.empty()) {
+        if (recipients_ == nullptr || recipients_->empty()) {
             return MAPI_E_NO_RECIPIENTS;
         }
         std::lock_guard guard(context_->db->Mutex());
-        if (HRESULT hr = Transmit(*context_, data_, recipients_); FAILED(hr)) {
+        if (HRESULT hr = Transmit(*context_, data_, *recipients_); FAILED(hr)) {
             return hr;
         }
         submitted_ = true;
@@ -227,14 +268,24 @@ class Message final : public Object<IMessage>, private PropertySource {
             return S_OK;
         }
         std::lock_guard guard(context_->db->Mutex());
-        HRESULT hr = LoadRecipients(*context_->db, data_.id, &recipients_);
+        HRESULT hr = LoadRecipients(*context_->db, data_.id, &OwnRecipients());
         recipientsLoaded_ = SUCCEEDED(hr);
         return hr;
     }
 
+    // The recipients to change: a table handed out keeps the ones it was made from.
+    Recipients& OwnRecipients() {
+        if (recipients_ == nullptr) {
+            recipients_ = std::make_shared<Recipients>();
+        } else if (recipients_.use_count() > 1) {
+            recipients_ = std::make_shared<Recipients>(*recipients_);
+        }
+        return *recipients_;
+    }
+
     std::shared_ptr<StoreContext> context_;
     MessageData data_;
-    std::vector<RecipientData> recipients_;
+    std::shared_ptr<Recipients> recipients_; // none yet when null
     bool writable_;
     bool recipientsLoaded_;
     bool submitted_ = false;

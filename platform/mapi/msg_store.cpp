@@ -89,12 +89,13 @@ HRESULT OpenStoreEntry(const std::shared_ptr<StoreContext>& context, ULONG entry
         Database& db = *context->db;
         std::lock_guard guard(db.Mutex());
         MessageData message;
-        std::optional<MessageData> listed = db.TakeListed(id->objectId);
-        if (listed && context->KindOfFolder(listed->folderId)) {
-            message = std::move(*listed);
-        } else if (HRESULT hr = LoadMessage(db, id->objectId, context->storeId, &message);
-                   FAILED(hr)) {
-            return hr;
+        bool listed = db.TakeListed(id->objectId, &message);
+        if (!listed || !context->KindOfFolder(message.folderId)) {
+            message = MessageData();
+            if (HRESULT hr = LoadMessage(db, id->objectId, context->storeId, &message);
+                FAILED(hr)) {
+                return hr;
+            }
         }
         opened = NewMessage(context, std::move(message), writable);
     }

@@ -11,6 +11,12 @@
 namespace handset::mapi {
 namespace {
 
+// A message's recipients in order, read from the index alone: a folder's listing finds
+// each message's recipients with one seek and no lookup of their rows.
+constexpr const char* kCreateRecipientsIndex =
+    "CREATE INDEX recipients_of_message ON recipients(message_id, position, display_name,"
+    " address, address_type, recipient_type)";
+
 constexpr const char* kCreateTables[] = {
     "CREATE TABLE stores("
     " id INTEGER PRIMARY KEY,"
@@ -41,7 +47,7 @@ constexpr const char* kCreateTables[] = {
     " address TEXT NOT NULL,"
     " address_type TEXT NOT NULL,"
     " recipient_type INTEGER NOT NULL)",
-    "CREATE INDEX recipients_by_message ON recipients(message_id, position)",
+    kCreateRecipientsIndex,
 };
 
 // A handset has a mail store beside the SMS one; the program has to find its store.
@@ -74,7 +80,24 @@ HRESULT CreateSchema(Database& db) {
             return hr;
         }
     }
-    return db.Execute("PRAGMA user_version = 1");
+    return db.Execute("PRAGMA user_version = 2");
+}
+
+static_assert(kSchemaVersion == 2, "the statements here set this version");
+
+// Brings a store of an earlier version to this one. Version 1 indexed recipients by
+// message and position only.
+HRESULT Migrate(Database& db, int64_t from) {
+    if (from < 2) {
+        for (const char* sql :
+             {"DROP INDEX IF EXISTS recipients_by_message", kCreateRecipientsIndex}) {
+            if (int rc = sqlite3_exec(db.Handle(), sql, nullptr, nullptr, nullptr);
+                rc != SQLITE_OK) {
+                return db.ResultOf(rc);
+            }
+        }
+    }
+    return db.Execute("PRAGMA user_version = 2");
 }
 
 } // namespace
@@ -126,9 +149,10 @@ bool HasStoreTables(const Contents& contents) {
     return true;
 }
 
-// Why a file that is not empty is no store of this version; empty when it is one.
+// Why a file that is not empty is no store of this version or an earlier one; empty
+// when it is one.
 std::string Refusal(const Contents& contents, HRESULT* result) {
-    if (contents.version == kSchemaVersion && HasStoreTables(contents)) {
+    if (contents.version >= 1 && contents.version <= kSchemaVersion && HasStoreTables(contents)) {
         return {};
     }
     // Another version may have other tables, but not without its stores.
@@ -198,6 +222,21 @@ HRESULT EnsureSchema(Database& db, bool* created, std::string* why) {
             hr = transaction.Commit();
         }
         *created = *created && SUCCEEDED(hr);
+    }
+    if (SUCCEEDED(hr) && !IsEmpty(contents) && contents.version < kSchemaVersion) {
+        // Another process may migrate it at the same time: look again inside the
+        // writing transaction.
+        Transaction transaction(db);
+        hr = transaction.Begin();
+        if (SUCCEEDED(hr)) {
+            hr = Inspect(db, &contents);
+        }
+        if (SUCCEEDED(hr) && contents.version < kSchemaVersion) {
+            hr = Migrate(db, contents.version);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = transaction.Commit();
+        }
     }
     if (FAILED(hr) && why->empty()) {
         *why = db.LastMessage();

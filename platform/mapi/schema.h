@@ -9,7 +9,7 @@ namespace handset::mapi {
 
 class Database;
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // The five folders every store has, by the store property that names each one, in
 // the order of handset::mapi::Folder.
@@ -24,8 +24,9 @@ inline constexpr FolderKind kFolderKinds[] = {
     {0x35E30102u, u"Deleted Items", "deleted"},
 };
 
-// Checks that the file is a store of this version, or empty, reading it only; then sets
-// up the connection (WAL journal) and makes the tables of an empty one. A file that
+// Checks that the file is a store of this version or an earlier one, or empty, reading
+// it only; then sets up the connection (WAL journal), makes the tables of an empty one
+// and brings an earlier version's up to date. A file that
 // is anything else is refused unchanged, with `why` saying what was found.
 HRESULT EnsureSchema(Database& db, bool* created, std::string* why);
 

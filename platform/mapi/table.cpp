@@ -46,15 +46,20 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
     if (flags != 0) {
         return MAPI_E_NO_SUPPORT;
     }
-    std::vector<SRow> read;
-    auto freeRead = [&read] {
-        for (SRow& row : read) {
-            FreeBuffer(row.lpProps);
+    // Rows are read one at a time nearly always: a few are kept without an allocation.
+    constexpr size_t kKept = 4;
+    SRow kept[kKept];
+    std::vector<SRow> more;
+    size_t count = 0;
+    auto rowAt = [&](size_t i) -> SRow& { return i < kKept ? kept[i] : more[i - kKept]; };
+    auto freeRead = [&] {
+        for (size_t i = 0; i < count; ++i) {
+            FreeBuffer(rowAt(i).lpProps);
         }
     };
     {
         std::lock_guard guard(db_->Mutex());
-        while (read.size() < static_cast<size_t>(rowCount)) {
+        while (count < static_cast<size_t>(rowCount)) {
             bool atRow = false;
             HRESULT hr = Advance(&atRow);
             if (SUCCEEDED(hr) && !atRow) {
@@ -68,17 +73,23 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
                 freeRead();
                 return hr;
             }
-            read.push_back(row);
+            RowBuilt();
+            if (count < kKept) {
+                kept[count] = row;
+            } else {
+                more.push_back(row);
+            }
+            ++count;
         }
     }
-    auto* set = static_cast<LPSRowSet>(AllocateBuffer(CbNewSRowSet(read.size())));
+    auto* set = static_cast<LPSRowSet>(AllocateBuffer(CbNewSRowSet(count)));
     if (set == nullptr) {
         freeRead();
         return MAPI_E_NOT_ENOUGH_MEMORY;
     }
-    set->cRows = static_cast<ULONG>(read.size());
-    for (size_t i = 0; i < read.size(); ++i) {
-        set->aRow[i] = read[i];
+    set->cRows = static_cast<ULONG>(count);
+    for (size_t i = 0; i < count; ++i) {
+        set->aRow[i] = rowAt(i);
     }
     *rows = set;
     return S_OK;

@@ -2,7 +2,9 @@
 #include <cemapi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "mapi_test_device.h"
 
@@ -30,6 +32,46 @@ TEST(MapiBuffers, BuffersAreZeroFilledAndNullIsAccepted) {
     }
     MAPIFreeBuffer(block);
     EXPECT_EQ(MAPIFreeBuffer(nullptr), static_cast<ULONG>(S_OK));
+    EXPECT_EQ(LiveBuffers(), 0u);
+}
+
+TEST(MapiBuffers, ABufferHandedOutAgainIsZeroFilledAgain) {
+    // Freed blocks are kept and reused: one written all over comes back as new, and so
+    // do the blocks placed inside it.
+    for (ULONG size : {16u, 100u, 600u, 4000u}) {
+        BYTE* root = nullptr;
+        ASSERT_EQ(MAPIAllocateBuffer(size, reinterpret_cast<LPVOID*>(&root)), S_OK);
+        BYTE* more = nullptr;
+        ASSERT_EQ(MAPIAllocateMore(64, root, reinterpret_cast<LPVOID*>(&more)), S_OK);
+        std::memset(root, 0xEE, size);
+        std::memset(more, 0xEE, 64);
+        MAPIFreeBuffer(root);
+        ASSERT_EQ(MAPIAllocateBuffer(size, reinterpret_cast<LPVOID*>(&root)), S_OK);
+        ASSERT_EQ(MAPIAllocateMore(64, root, reinterpret_cast<LPVOID*>(&more)), S_OK);
+        EXPECT_EQ(std::count(root, root + size, 0), static_cast<long>(size)) << size;
+        EXPECT_EQ(std::count(more, more + 64, 0), 64) << size;
+        MAPIFreeBuffer(root);
+    }
+    EXPECT_EQ(LiveBuffers(), 0u);
+}
+
+TEST(MapiBuffers, ManyMoreBlocksOutgrowTheirRootAndGoWithIt) {
+    LPVOID root = nullptr;
+    ASSERT_EQ(MAPIAllocateBuffer(32, &root), S_OK);
+    std::vector<BYTE*> blocks;
+    for (int i = 0; i < 40; ++i) {
+        BYTE* block = nullptr;
+        ASSERT_EQ(
+            MAPIAllocateMore(100, i % 2 ? blocks.back() : root, reinterpret_cast<LPVOID*>(&block)),
+            S_OK);
+        std::memset(block, i, 100);
+        blocks.push_back(block);
+    }
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(std::count(blocks[i], blocks[i] + 100, static_cast<BYTE>(i)), 100) << i;
+    }
+    EXPECT_NE(MAPIFreeBuffer(blocks[3]), static_cast<ULONG>(S_OK)) << "not a root";
+    EXPECT_EQ(MAPIFreeBuffer(root), static_cast<ULONG>(S_OK));
     EXPECT_EQ(LiveBuffers(), 0u);
 }
 

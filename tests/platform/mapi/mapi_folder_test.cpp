@@ -114,14 +114,9 @@ TEST_F(MapiFolder, AMessageGivesItsPropertiesAndMissingOnesAsErrors) {
     message->Release();
 }
 
-// The names and addresses of a message's recipient table, "name <address>".
-std::vector<std::u16string> RecipientsOf(IMessage* message) {
+// The names and addresses of the rows left in a recipient table, "name <address>".
+std::vector<std::u16string> RowsOf(IMAPITable* recipients) {
     std::vector<std::u16string> seen;
-    IMAPITable* recipients = nullptr;
-    EXPECT_EQ(message->GetRecipientTable(0, &recipients), S_OK);
-    if (recipients == nullptr) {
-        return seen;
-    }
     for (;;) {
         LPSRowSet rows = nullptr;
         EXPECT_EQ(recipients->QueryRows(1, 0, &rows), S_OK);
@@ -141,8 +136,54 @@ std::vector<std::u16string> RecipientsOf(IMessage* message) {
         seen.push_back(name + u" <" + address + u">");
         FreeProws(rows);
     }
+    return seen;
+}
+
+// The names and addresses of a message's recipient table, "name <address>".
+std::vector<std::u16string> RecipientsOf(IMessage* message) {
+    IMAPITable* recipients = nullptr;
+    EXPECT_EQ(message->GetRecipientTable(0, &recipients), S_OK);
+    if (recipients == nullptr) {
+        return {};
+    }
+    std::vector<std::u16string> seen = RowsOf(recipients);
     recipients->Release();
     return seen;
+}
+
+// Sets a message's recipients to `numbers` (MODRECIP_ADD adds them instead).
+HRESULT SetRecipients(IMessage* message, ULONG flags, std::vector<std::u16string> numbers) {
+    std::vector<SPropValue> values(numbers.size());
+    std::vector<BYTE> list(CbNewADRLIST(numbers.size()));
+    auto* adrlist = reinterpret_cast<LPADRLIST>(list.data());
+    adrlist->cEntries = static_cast<ULONG>(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        values[i].ulPropTag = PR_EMAIL_ADDRESS;
+        values[i].Value.lpszW = numbers[i].data();
+        adrlist->aEntries[i] = {0, 1, &values[i]};
+    }
+    return message->ModifyRecipients(flags, adrlist);
+}
+
+// A recipient table lists the recipients as they were when it was asked for.
+TEST_F(MapiFolder, ARecipientTableKeepsTheRecipientsItWasMadeFrom) {
+    OpenSmsFolder drafts(PR_CE_IPM_DRAFTS_ENTRYID);
+    IMessage* message = nullptr;
+    ASSERT_EQ(drafts.folder->CreateMessage(nullptr, 0, &message), S_OK);
+    IMAPITable* empty = nullptr;
+    ASSERT_EQ(message->GetRecipientTable(0, &empty), S_OK);
+    ASSERT_EQ(SetRecipients(message, MODRECIP_ADD, {u"+1", u"+2"}), S_OK);
+    IMAPITable* two = nullptr;
+    ASSERT_EQ(message->GetRecipientTable(0, &two), S_OK);
+    ASSERT_EQ(SetRecipients(message, 0, {u"+3"}), S_OK);
+    EXPECT_EQ(RowsOf(empty), std::vector<std::u16string>{});
+    EXPECT_EQ(RowsOf(two), (std::vector<std::u16string>{u"- <+1>", u"- <+2>"}));
+    EXPECT_EQ(RecipientsOf(message), std::vector<std::u16string>{u"- <+3>"});
+    ASSERT_EQ(SetRecipients(message, MODRECIP_ADD, {u"+4"}), S_OK);
+    EXPECT_EQ(RecipientsOf(message), (std::vector<std::u16string>{u"- <+3>", u"- <+4>"}));
+    empty->Release();
+    two->Release();
+    message->Release();
 }
 
 // Messages opened while their folder is listed, as a folder read does: those without a
@@ -196,7 +237,8 @@ TEST_F(MapiFolder, MessagesOpenedWhileListedHaveTheirOwnRecipients) {
                 ASSERT_NE(message, nullptr);
                 const std::u16string subject = TextOf(message, PR_SUBJECT);
                 EXPECT_EQ(RecipientsOf(message), expected.at(subject))
-                    << "order " << order << ", every " << skip + 1 << ", " << std::string(subject.begin(), subject.end());
+                    << "order " << order << ", every " << skip + 1 << ", "
+                    << std::string(subject.begin(), subject.end());
                 message->Release();
                 ++opened;
             }
@@ -227,6 +269,26 @@ TEST_F(MapiFolder, ARowCanHoldSeveralRowsAndTheColumnsChosen) {
     SizedSSortOrderSet(2, twoKeys) = {2, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, 0}, {PR_SUBJECT, 0}}};
     EXPECT_EQ(contents->SortTable(reinterpret_cast<LPSSortOrderSet>(&twoKeys), 0),
               MAPI_E_TOO_COMPLEX);
+    contents->Release();
+}
+
+TEST_F(MapiFolder, ManyRowsAskedForAtOnceComeInOrder) {
+    for (int i = 0; i < 9; ++i) {
+        device.Deliver(Folder::Inbox, Sms("m" + std::to_string(i), "+1", 1000 + i));
+    }
+    OpenSmsFolder inbox(PR_CE_IPM_INBOX_ENTRYID);
+    IMAPITable* contents = nullptr;
+    ASSERT_EQ(inbox.folder->GetContentsTable(0, &contents), S_OK);
+    SizedSPropTagArray(1, columns) = {1, {PR_SUBJECT}};
+    ASSERT_EQ(contents->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(contents->QueryRows(20, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 9u);
+    for (ULONG i = 0; i < rows->cRows; ++i) {
+        EXPECT_EQ(std::u16string(rows->aRow[i].lpProps[0].Value.lpszW),
+                  u"m" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+    }
+    FreeProws(rows);
     contents->Release();
 }
 

@@ -82,7 +82,7 @@ TEST(MapiStoreFile, IsMadeOnFirstLogonWithWalAndAVersion) {
     ASSERT_FALSE(std::filesystem::exists(device.StoreFile()));
     EXPECT_EQ(LogOnAndListStores(), S_OK);
     EXPECT_EQ(Query(device.StoreFile(), "PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(Query(device.StoreFile(), "PRAGMA user_version"), "1");
+    EXPECT_EQ(Query(device.StoreFile(), "PRAGMA user_version"), "2");
     EXPECT_EQ(Query(device.StoreFile(), "SELECT group_concat(display_name, ',') FROM stores"),
               "Mail,SMS");
 }
@@ -94,6 +94,59 @@ TEST(MapiStoreFile, TheFolderListingWalksTheDeliveryIndex) {
                                                      " ORDER BY delivery_time DESC, id DESC");
     EXPECT_NE(plan.find("messages_by_folder_delivery"), std::string::npos) << plan;
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+TEST(MapiStoreFile, TheRecipientsOfAListingAreReadFromTheirIndexAlone) {
+    TestDevice device;
+    device.Store();
+    std::string plan = QueryPlan(
+        device.StoreFile(),
+        "SELECT m.id, r.display_name, r.address, r.address_type, r.recipient_type"
+        " FROM messages m LEFT JOIN recipients r ON r.message_id = m.id WHERE m.folder_id = 2"
+        " ORDER BY m.delivery_time DESC, m.id DESC, r.position");
+    EXPECT_NE(plan.find("COVERING INDEX recipients_of_message"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+TEST(MapiStoreFile, AStoreOfTheFirstVersionIsBroughtUpToDateAndKeepsItsMessages) {
+    using handset::mapi::Folder;
+    std::filesystem::path old;
+    {
+        TestDevice first;
+        handset::mapi::StoredMessage draft;
+        draft.subject = "kept";
+        draft.modificationTime = 5;
+        draft.recipients = {{"Ann", "+15550101"}, {"Bob", "+15550102"}};
+        first.Deliver(Folder::Drafts, draft);
+        // The same store as the first version made it: its index of recipients, version 1.
+        old = std::filesystem::temp_directory_path() / ("vantorel-v1-" + std::to_string(getpid()));
+        std::filesystem::remove(old);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(first.StoreFile().c_str(), &db), SQLITE_OK);
+        std::string copy = "VACUUM INTO '" + old.string() + "'";
+        ASSERT_EQ(sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        ASSERT_EQ(sqlite3_open(old.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         "DROP INDEX recipients_of_message;"
+                         " CREATE INDEX recipients_by_message ON recipients(message_id, position);"
+                         " PRAGMA user_version = 1",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    TestDevice device;
+    std::filesystem::rename(old, device.StoreFile());
+    std::vector<handset::mapi::StoredMessage> drafts = device.List(Folder::Drafts);
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_EQ(drafts[0].subject, "kept");
+    ASSERT_EQ(drafts[0].recipients.size(), 2u);
+    EXPECT_EQ(drafts[0].recipients[1].address, "+15550102");
+    EXPECT_EQ(Query(device.StoreFile(), "PRAGMA user_version"), "2");
+    EXPECT_EQ(Query(device.StoreFile(), "SELECT group_concat(name) FROM sqlite_master"
+                                        " WHERE type = 'index' AND tbl_name = 'recipients'"),
+              "recipients_of_message");
 }
 
 std::string ReadBytes(const std::filesystem::path& path) {
@@ -219,7 +272,7 @@ TEST(MapiStoreFile, AStoreOfANewerVersionIsRefused) {
     TestDevice device;
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(device.StoreFile().c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "CREATE TABLE stores(id INTEGER PRIMARY KEY); PRAGMA user_version = 2",
+    sqlite3_exec(db, "CREATE TABLE stores(id INTEGER PRIMARY KEY); PRAGMA user_version = 3",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
     std::string error;

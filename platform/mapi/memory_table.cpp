@@ -5,33 +5,17 @@
 namespace handset::mapi {
 namespace {
 
-class MemoryTable final : public Table {
+class MemoryTable final : public HeldRowsTable {
   public:
     MemoryTable(std::shared_ptr<Database> db, const char* kind, std::vector<ULONG> columns,
                 std::vector<MemoryRow> rows)
-        : Table(std::move(db), kind, std::move(columns)), rows_(std::move(rows)) {}
+        : HeldRowsTable(std::move(db), kind, std::move(columns)), rows_(std::move(rows)) {}
 
   protected:
-    HRESULT Advance(bool* atRow) override {
-        if (next_ >= rows_.size()) {
-            *atRow = false;
-            return S_OK;
-        }
-        current_ = next_++;
-        *atRow = true;
-        return S_OK;
-    }
-
-    HRESULT Sort(const SSortOrderSet& criteria) override {
-        if (criteria.cSorts != 0) {
-            return MAPI_E_TOO_COMPLEX; // kept in the order the store gives
-        }
-        next_ = 0;
-        return S_OK;
-    }
+    size_t RowCount() const override { return rows_.size(); }
 
     bool WriteProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
-        for (const Cell& cell : rows_[current_]) {
+        for (const Cell& cell : rows_[Current()]) {
             if (cell.tag != tag) {
                 continue;
             }
@@ -51,8 +35,6 @@ class MemoryTable final : public Table {
 
   private:
     std::vector<MemoryRow> rows_;
-    size_t next_ = 0;
-    size_t current_ = 0;
 };
 
 } // namespace

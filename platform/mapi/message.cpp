@@ -47,34 +47,20 @@ using Recipients = std::vector<RecipientData>;
 
 // A message's recipient table: the recipients as they were when it was asked for, rows
 // made from them as they are read.
-class RecipientTable final : public Table {
+class RecipientTable final : public HeldRowsTable {
   public:
     RecipientTable(std::shared_ptr<Database> db, std::shared_ptr<const Recipients> recipients)
-        : Table(std::move(db), "recipients",
+        : HeldRowsTable(std::move(db), "recipients",
                 {PR_ROWID, PR_DISPLAY_NAME, PR_EMAIL_ADDRESS, PR_ADDRTYPE, PR_RECIPIENT_TYPE}),
           recipients_(std::move(recipients)) {}
 
   protected:
-    HRESULT Advance(bool* atRow) override {
-        *atRow = next_ < recipients_->size();
-        if (*atRow) {
-            current_ = next_++;
-        }
-        return S_OK;
-    }
-
-    HRESULT Sort(const SSortOrderSet& criteria) override {
-        if (criteria.cSorts != 0) {
-            return MAPI_E_TOO_COMPLEX; // kept in the order the store gives
-        }
-        next_ = 0;
-        return S_OK;
-    }
+    size_t RowCount() const override { return recipients_->size(); }
 
     bool WriteProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
-        const RecipientData& recipient = (*recipients_)[current_];
+        const RecipientData& recipient = (*recipients_)[Current()];
         switch (tag) {
-        case PR_ROWID: writer.Long(value, tag, static_cast<LONG>(current_)); return true;
+        case PR_ROWID: writer.Long(value, tag, static_cast<LONG>(Current())); return true;
         case PR_EMAIL_ADDRESS: writer.String(value, tag, recipient.address); return true;
         case PR_ADDRTYPE: writer.String(value, tag, recipient.addressType); return true;
         case PR_RECIPIENT_TYPE: writer.Long(value, tag, recipient.recipientType); return true;
@@ -90,8 +76,6 @@ class RecipientTable final : public Table {
 
   private:
     std::shared_ptr<const Recipients> recipients_;
-    size_t next_ = 0;
-    size_t current_ = 0;
 };
 
 class Message final : public Object<IMessage>, private PropertySource {

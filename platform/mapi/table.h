@@ -42,4 +42,35 @@ class Table : public Object<IMAPITable>, protected PropertySource {
     std::vector<ULONG> columns_;
 };
 
+// A table of rows held in memory, read in the order they are held (no sort order is
+// taken). The kind says how many there are and writes the properties of `Current()`.
+class HeldRowsTable : public Table {
+  public:
+    using Table::Table;
+
+  protected:
+    virtual size_t RowCount() const = 0;
+    size_t Current() const { return current_; }
+
+    HRESULT Advance(bool* atRow) override {
+        *atRow = next_ < RowCount();
+        if (*atRow) {
+            current_ = next_++;
+        }
+        return S_OK;
+    }
+
+    HRESULT Sort(const SSortOrderSet& criteria) override {
+        if (criteria.cSorts != 0) {
+            return MAPI_E_TOO_COMPLEX; // kept in the order the store gives
+        }
+        next_ = 0;
+        return S_OK;
+    }
+
+  private:
+    size_t next_ = 0;
+    size_t current_ = 0;
+};
+
 } // namespace handset::mapi

@@ -4,7 +4,7 @@
 // program-wide pointer of shell.h would otherwise hide.
 #include "store/message_table.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "lists/list_table.h"
 #include "phonebook/phone_book.h"
 

@@ -1,5 +1,5 @@
 #include "app/main_window.h"
-#include "app/shell.h"
+#include "common/shell.h"
 #include "lists/list_manager.h"
 #include "msglist/folder_view.h"
 #include "resources/resource_ids.h"

@@ -6,7 +6,7 @@
 #include "msglist/item_drawing.h"
 
 #include "app/main_window.h"
-#include "app/shell.h"
+#include "common/shell.h"
 #include "msglist/folder_view.h"
 
 namespace {

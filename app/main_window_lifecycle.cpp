@@ -1,9 +1,9 @@
 #include <commctrl.h>
 
-#include "app/fonts.h"
+#include "common/fonts.h"
 #include "app/main_window.h"
-#include "app/screens/screen_frame.h"
-#include "app/shell.h"
+#include "common/screen_frame.h"
+#include "common/shell.h"
 #include "lists/list_table.h"
 #include "msglist/folder_view.h"
 #include "phonebook/phone_book.h"

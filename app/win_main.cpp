@@ -1,4 +1,4 @@
-#include "app/shell.h"
+#include "common/shell.h"
 #include "app/single_instance.h"
 #include "resources/resource_ids.h"
 

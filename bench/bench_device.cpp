@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/clock.h"
 
 namespace bench {

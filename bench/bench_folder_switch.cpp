@@ -9,7 +9,7 @@
 
 #include <commctrl.h>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "bench_device.h"
 #include "callgrind.h"
 #include "handset/menu_walk.h"

@@ -7,12 +7,8 @@
 #include <iterator>
 
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/device_root.h"
-
-// The shell's program-wide state, which the main window defines in the program.
-HINSTANCE ProgramInstance = nullptr;
-struct ListTable* ListTable = nullptr;
 
 namespace fuzz {
 namespace {

@@ -6,8 +6,8 @@
 #include <commctrl.h>
 #include <wcrt.h>
 
-#include "app/screens/screen_frame.h"
-#include "app/shell.h"
+#include "common/screen_frame.h"
+#include "common/shell.h"
 #include "lists/list_manager.h"
 #include "phonebook/contact_picker.h"
 #include "phonebook/phone_book.h"

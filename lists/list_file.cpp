@@ -6,8 +6,8 @@
 // longer than 1023 characters is read in pieces, each one a line.
 #include <wcrt.h>
 
-#include "app/data_file.h"
-#include "app/shell.h"
+#include "common/data_file.h"
+#include "common/shell.h"
 #include "lists/list_table.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <aygshell.h>
 #include <commctrl.h>
 
-#include "app/screens/screen_frame.h"
-#include "app/shell.h"
+#include "common/screen_frame.h"
+#include "common/shell.h"
 #include "lists/list_edits.h"
 #include "lists/list_editor.h"
 #include "resources/resource_ids.h"

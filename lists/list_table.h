@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 #define MAX_LISTS 2
 #define MAX_LIST_MEMBERS 5

@@ -6,12 +6,12 @@
 
 #include <new>
 
-// The table type comes before app/shell.h, whose pointer of the same name hides it.
+// The table type comes before common/shell.h, whose pointer of the same name hides it.
 #include "store/message_table.h"
 #include "store/store_session.h"
 
-#include "app/screens/screen_frame.h"
-#include "app/shell.h"
+#include "common/screen_frame.h"
+#include "common/shell.h"
 #include "resources/resource_ids.h"
 
 WCHAR TitleText[TitleTextLength];

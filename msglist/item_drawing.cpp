@@ -4,7 +4,7 @@
 
 #include <wcrt.h>
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cemapi.h>
 #include <commctrl.h>
 
-// The table type comes before app/shell.h, whose pointer of the same name hides it.
+// The table type comes before common/shell.h, whose pointer of the same name hides it.
 #include "store/message_table.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "msglist/folder_view.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Opening the selected message, Reply, Forward and New. The screens work on a copy of
 // the record, never on MessageTable itself.
-// The table type comes before app/shell.h, whose pointer of the same name hides it.
+// The table type comes before common/shell.h, whose pointer of the same name hides it.
 #include "msglist/message_handover.h"
 #include "store/message_table.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "msglist/folder_view.h"
 #include "screens/compose.h"
 #include "screens/read_view.h"

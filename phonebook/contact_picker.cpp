@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/screens/screen_frame.h"
+#include "common/screen_frame.h"
 #include "phonebook/phone_book.h"
 #include "resources/resource_ids.h"
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 #define MAX_PHONE_BOOK_ENTRIES 512
 // Every text field holds at most 49 characters and its terminator.

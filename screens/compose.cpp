@@ -6,8 +6,8 @@
 #include <commctrl.h>
 #include <wcrt.h>
 
-#include "app/screens/screen_frame.h"
-#include "app/shell.h"
+#include "common/screen_frame.h"
+#include "common/shell.h"
 #include "resources/resource_ids.h"
 #include "screens/compose_fields.h"
 #include "screens/recipients_field.h"

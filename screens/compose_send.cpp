@@ -2,10 +2,10 @@
 // the screen's fields.
 #include <wcrt.h>
 
-// The table type comes before app/shell.h, whose pointer of the same name hides it.
+// The table type comes before common/shell.h, whose pointer of the same name hides it.
 #include "store/store_session.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "screens/compose_fields.h"
 
 void SendComposed(HWND screen) {

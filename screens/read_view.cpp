@@ -5,8 +5,8 @@
 #include <commctrl.h>
 #include <wcrt.h>
 
-#include "app/screens/screen_frame.h"
-#include "app/shell.h"
+#include "common/screen_frame.h"
+#include "common/shell.h"
 #include "resources/resource_ids.h"
 #include "screens/compose.h"
 #include "screens/separator.h"

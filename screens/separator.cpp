@@ -1,6 +1,6 @@
 #include "screens/separator.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 LONG SeparatorY;
 

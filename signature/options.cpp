@@ -10,8 +10,8 @@
 // program-wide pointer of shell.h would otherwise hide.
 #include "store/message_table.h"
 
-#include "app/screens/screen_frame.h"
-#include "app/shell.h"
+#include "common/screen_frame.h"
+#include "common/shell.h"
 #include "lists/list_table.h"
 #include "phonebook/phone_book.h"
 #include "resources/resource_ids.h"

@@ -5,8 +5,8 @@
 
 #include <wcrt.h>
 
-#include "app/data_file.h"
-#include "app/shell.h"
+#include "common/data_file.h"
+#include "common/shell.h"
 
 struct SignatureLines SignatureLines;
 

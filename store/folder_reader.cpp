@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/surrogates.h"
+#include "common/surrogates.h"
 #include "store/property_read.h"
 #include "store/store_session.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "device_setup.h"
 #include "handset/control_socket.h"
 #include "handset/controls.h"

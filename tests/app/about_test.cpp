@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/faults.h"
 #include "handset/heap.h"
 #include "handset/message_boxes.h"

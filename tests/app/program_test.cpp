@@ -8,7 +8,7 @@
 #include <iterator>
 #include <thread>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/faults.h"
 #include "handset/menu_walk.h"
 

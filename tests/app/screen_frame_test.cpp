@@ -8,8 +8,8 @@
 #include <ostream>
 #include <vector>
 
-#include "app/screens/screen_frame.h"
-#include "app/shell.h"
+#include "common/screen_frame.h"
+#include "common/shell.h"
 #include "handset/faults.h"
 #include "program_test.h"
 #include "resources/resource_ids.h"

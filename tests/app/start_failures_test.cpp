@@ -5,7 +5,7 @@
 #include <functional>
 #include <ostream>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/faults.h"
 #include "handset/heap.h"
 #include "handset/message_boxes.h"

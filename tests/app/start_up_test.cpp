@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/heap.h"
 #include "program_test.h"
 #include "resources/resource_ids.h"

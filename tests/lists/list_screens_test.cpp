@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "app/screens/screen_frame.h"
-#include "app/shell.h"
+#include "common/screen_frame.h"
+#include "common/shell.h"
 #include "lists/list_editor.h"
 #include "lists/list_manager.h"
 #include "phonebook/phone_book.h"

@@ -7,7 +7,7 @@
 
 #include "store/message_table.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/faults.h"
 #include "handset/message_boxes.h"
 #include "msglist/folder_view.h"

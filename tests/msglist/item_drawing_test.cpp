@@ -7,7 +7,7 @@
 #include "handset/clock.h"
 #include "msglist_test.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "handset/surface.h"
 #include "msglist_test.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "store/message_table.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/surface.h"
 #include "msglist/item_drawing.h"
 #include "msglist_test.h"

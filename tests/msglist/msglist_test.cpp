@@ -2,7 +2,7 @@
 
 #include <cemapi.h>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/clock.h"
 #include "handset/menu_walk.h"
 #include "handset/surface.h"

@@ -4,9 +4,9 @@
 
 #include "handset/surface.h"
 
-#include "app/fonts.h"
-#include "app/screens/screen_frame.h"
-#include "app/shell.h"
+#include "common/fonts.h"
+#include "common/screen_frame.h"
+#include "common/shell.h"
 #include "screens/compose.h"
 #include "screens/read_view.h"
 #include "signature/signature.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/faults.h"
 #include "handset/message_boxes.h"
 #include "handset/message_store.h"

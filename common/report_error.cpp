@@ -2,7 +2,7 @@
 
 #include <wcrt.h>
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 int ReportError(HWND owner, LPCWSTR format, ...) {
     // No message of the program comes near 511 characters; a longer one is cut there.

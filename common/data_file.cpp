@@ -1,9 +1,9 @@
-#include "app/data_file.h"
+#include "common/data_file.h"
 
 #include <wcrt.h>
 #include <win/files.h>
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 void DataFilePath(LPWSTR path, LPCWSTR name) {
     WCHAR directory[MAX_PATH] = {};

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/controls.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "app/screens/screen_frame.h"
+#include "common/screen_frame.h"
 
 #include <aygshell.h>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "resources/resource_ids.h"
 
 INT_PTR OpenScreen(HWND owner, DLGPROC procedure, LPARAM parameter) {

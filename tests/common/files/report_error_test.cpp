@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "program_files_test.h"
 
 namespace {

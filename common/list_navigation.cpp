@@ -1,6 +1,6 @@
 #include <commctrl.h>
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 namespace {
 

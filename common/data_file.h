@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "app/surrogates.h"
+#include "common/surrogates.h"
 
 // Joins the program's directory and `name` ("maillist.dat", "signature.dat") into a
 // path of MAX_PATH characters, the name held in a buffer of 20.

@@ -1,4 +1,4 @@
-#include "app/shell.h"
+#include "common/shell.h"
 
 void ProgramDirectory(LPWSTR buffer) {
     WCHAR path[MAX_PATH];

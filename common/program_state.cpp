@@ -1,5 +1,5 @@
 // The program-wide state shared by every screen (see shell.h).
-#include "app/shell.h"
+#include "common/shell.h"
 
 HINSTANCE ProgramInstance;
 

@@ -1,6 +1,6 @@
-#include "app/fonts.h"
+#include "common/fonts.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 namespace {
 

@@ -6,13 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/shell.h"
+#include "common/shell.h"
 #include "handset/device_root.h"
 #include "handset/faults.h"
-
-// The shell's program-wide state, which the main window defines in the program.
-HINSTANCE ProgramInstance = nullptr;
-struct ListTable* ListTable = nullptr;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data_file.h"
+#include "common/data_file.h"
 #include "handset/faults.h"
 #include "program_files_test.h"
 

@@ -38,7 +38,12 @@ std::vector<long long> CountProgramUnderCallgrind(const char* name, const std::s
         return {};
     }
     const std::string out = std::string(dir.data()) + "/callgrind.out";
-    std::vector<std::string> words = {"valgrind", "--tool=callgrind"};
+    // The harness's waits for the handset to be idle poll on a timeout, so how often
+    // they look depends on the machine's speed: they are not counted (a toggled
+    // function would otherwise turn counting off at the start; `options` may still).
+    std::vector<std::string> words = {"valgrind", "--tool=callgrind",
+                                      "--toggle-collect=handset::user::view::WaitIdle*",
+                                      "--collect-atstart=yes"};
     words.insert(words.end(), options.begin(), options.end());
     words.push_back("--callgrind-out-file=" + out);
     words.push_back("-q");

@@ -64,8 +64,9 @@ bool MakeDevice(const fs::path& root) {
         draft.subject = "Draft " + std::to_string(i);
         draft.flags = 0x08;
         draft.modificationTime = at;
-        draft.recipients = {{"Contact " + std::to_string(i % 97), "+1555" + std::to_string(2000000 + i)},
-                            {"Contact " + std::to_string((i + 1) % 97), "+1555" + std::to_string(3000000 + i)}};
+        draft.recipients = {
+            {"Contact " + std::to_string(i % 97), "+1555" + std::to_string(2000000 + i)},
+            {"Contact " + std::to_string((i + 1) % 97), "+1555" + std::to_string(3000000 + i)}};
         messages.emplace_back(Folder::Drafts, std::move(draft));
     }
     if (!store->DeliverAll(messages, &error)) {
@@ -159,8 +160,8 @@ struct Limit {
             if (IsHighSurrogate(record.body[RecordBodyLength - 2])) {
                 record.body[RecordBodyLength - 2] = 0;
             }
-            record.flags = sqlite3_column_type(stmt, 1) == SQLITE_NULL ? -1
-                                                                        : sqlite3_column_int(stmt, 1);
+            record.flags =
+                sqlite3_column_type(stmt, 1) == SQLITE_NULL ? -1 : sqlite3_column_int(stmt, 1);
             WCHAR sender[256];
             Widen(2, sender, 256);
             ParseSender(sender, &record);
@@ -241,8 +242,9 @@ int CountInstructions(const fs::path& root) {
     // Every draft lists its two recipients.
     bool recipients = drafts == 200;
     for (int i = 0; recipients && i < drafts; ++i) {
-        recipients = std::u16string_view(table->records[i].name).find(u';') != std::u16string_view::npos &&
-                     std::u16string_view(table->records[i].number).find(u';') != std::u16string_view::npos;
+        recipients =
+            std::u16string_view(table->records[i].name).find(u';') != std::u16string_view::npos &&
+            std::u16string_view(table->records[i].number).find(u';') != std::u16string_view::npos;
     }
     if (!recipients) {
         std::fprintf(stderr, "Drafts did not give 200 messages with two recipients each\n");

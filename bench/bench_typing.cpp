@@ -22,8 +22,7 @@ int TypeOne() {
     // New, then down from the recipients to the text; the 400th character fills what the
     // drawing caches, and the one after it is counted.
     if (bench::StartProgram(driver, kName) && driver.Key("SOFT1") && driver.Key("DOWN") &&
-        driver.Type(text) &&
-        bench::CountFrame(kName, [&] { return driver.Type("x"); })) {
+        driver.Type(text) && bench::CountFrame(kName, [&] { return driver.Type("x"); })) {
         // The character must have reached the text, after the 400 before it.
         status = driver.Dump().find("\"" + text + "x\"") != std::string::npos ? 0 : 1;
         if (status != 0) {

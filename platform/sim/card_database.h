@@ -71,10 +71,19 @@ class CardDatabase {
     std::optional<int> FirstFree(int locations, std::string* error);
     bool StoreOne(const NewEntry& entry, int locations, int* stored, std::string* error);
 
+    // The statement kept in `slot`, prepared on first use; null when it cannot be.
+    sqlite3_stmt* Kept(sqlite3_stmt*& slot, const char* sql);
+    // The one number a kept statement answers.
+    std::optional<int64_t> Single(sqlite3_stmt*& slot, const char* sql, std::string* error);
+
     sqlite3* db_;
     std::filesystem::path root_;
-    // LastChange runs on every idle check of the handset: prepared once.
+    // LastChange runs on every idle check of the handset, the others for every location
+    // the phone book reads: prepared once.
     sqlite3_stmt* lastChange_ = nullptr;
+    sqlite3_stmt* locations_ = nullptr;
+    sqlite3_stmt* usedCount_ = nullptr;
+    sqlite3_stmt* read_ = nullptr;
 };
 
 } // namespace handset::sim

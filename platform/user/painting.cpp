@@ -263,7 +263,8 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
         dc = MakeDC(window, &update);
         paint->rcPaint = update;
     }
-    handset::gdi::ClearDrawnTexts(hwnd);
+    // The texts outside the update stay on the screen, and so in the UI dump.
+    handset::gdi::ForgetDrawnTexts(hwnd, paint->rcPaint);
     paint->hdc = dc;
     paint->fErase = TRUE;
     if (erase) {

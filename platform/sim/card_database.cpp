@@ -215,19 +215,23 @@ std::optional<int> CardDatabase::UsedCount(std::string* error) {
     return used ? std::optional<int>(static_cast<int>(*used)) : std::nullopt;
 }
 
-bool CardDatabase::Read(int location, std::optional<SimEntry>* entry, std::string* error) {
-    sqlite3_stmt* stmt = Kept(read_, "SELECT name, number FROM entries WHERE location = ?1");
+bool CardDatabase::Read(int64_t location, int* locations, std::optional<SimEntry>* entry,
+                        std::string* error) {
+    sqlite3_stmt* stmt = Kept(read_, "SELECT c.locations, e.name, e.number FROM card c"
+                                     " LEFT JOIN entries e ON e.location = ?1 WHERE c.id = 1");
     if (stmt == nullptr) {
         return Fail(error);
     }
     sqlite3_bind_int64(stmt, 1, location);
-    bool read = true;
-    switch (sqlite3_step(stmt)) {
-    case SQLITE_ROW:
-        *entry = SimEntry{location, ColumnString(stmt, 0), ColumnString(stmt, 1)};
-        break;
-    case SQLITE_DONE: entry->reset(); break;
-    default: read = Fail(error);
+    bool read = sqlite3_step(stmt) == SQLITE_ROW || Fail(error);
+    if (read) {
+        *locations = sqlite3_column_int(stmt, 0);
+        if (sqlite3_column_type(stmt, 1) == SQLITE_NULL) {
+            entry->reset();
+        } else {
+            *entry =
+                SimEntry{static_cast<int>(location), ColumnString(stmt, 1), ColumnString(stmt, 2)};
+        }
     }
     sqlite3_reset(stmt);
     return read;

@@ -45,8 +45,10 @@ class CardDatabase {
 
     std::optional<int> Locations(std::string* error);
     std::optional<int> UsedCount(std::string* error);
-    // The entry at a location; absent (without error) when it is empty.
-    bool Read(int location, std::optional<SimEntry>* entry, std::string* error);
+    // The card's number of locations and the entry at `location`, read together: the
+    // phone book reads every location. The entry is absent (without error) when the
+    // location is empty or not on the card.
+    bool Read(int64_t location, int* locations, std::optional<SimEntry>* entry, std::string* error);
     std::optional<std::vector<SimEntry>> List(std::string* error);
 
     // The last seq of the change log (0 before the first change).

@@ -92,7 +92,8 @@ std::optional<std::vector<Record>> SplitRecords(std::string_view text, std::stri
             ++i;
         }
         ++line;
-        const bool blank = record.fields.size() == 1 && record.fields[0].empty() && !record.quoted[0];
+        const bool blank =
+            record.fields.size() == 1 && record.fields[0].empty() && !record.quoted[0];
         if (!blank) {
             records.push_back(std::move(record));
         }

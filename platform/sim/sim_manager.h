@@ -56,8 +56,8 @@ class SimManager {
     std::condition_variable delivered_;
     std::map<uintptr_t, Handle> handles_; // in the order they were opened
     uintptr_t nextHandle_ = 1;
-    int64_t cursor_ = 0;               // the last change the thread has handled
-    uintptr_t delivering_ = 0;         // the handle whose callback runs now
+    int64_t cursor_ = 0;       // the last change the thread has handled
+    uintptr_t delivering_ = 0; // the handle whose callback runs now
     std::thread thread_;
     std::thread::id threadId_;
     bool running_ = false;

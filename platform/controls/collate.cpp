@@ -1,5 +1,7 @@
 #include "collate.h"
 
+#include <cstring>
+
 namespace handset::controls {
 
 namespace {
@@ -19,7 +21,16 @@ char16_t FoldCase(char16_t c) {
 
 int CompareNames(std::u16string_view a, std::u16string_view b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
+    // Names in one list often share a long beginning, which needs no folding: it is
+    // passed over four characters at a time.
+    size_t same = 0;
+    while (same + 4 <= n && std::memcmp(a.data() + same, b.data() + same, 8) == 0) {
+        same += 4;
+    }
+    while (same < n && a[same] == b[same]) {
+        ++same;
+    }
+    for (size_t i = same; i < n; ++i) {
         char16_t x = FoldCase(a[i]);
         char16_t y = FoldCase(b[i]);
         if (x != y) {

@@ -89,6 +89,12 @@ void InvalidateLocked(Window* window, const RECT* rect, bool erase) {
     if (Empty(area)) {
         return;
     }
+    // A control told many times of changes before it paints (a list filled row by row)
+    // has nothing to add once its update holds the area; its thread was woken already.
+    if (window->children.empty() && window->updatePending && (window->erasePending || !erase) &&
+        Contains(window->update, area)) {
+        return;
+    }
     window->update = window->updatePending ? Union(window->update, area) : area;
     window->updatePending = true;
     window->erasePending = window->erasePending || erase;

@@ -1,9 +1,11 @@
 // Send of a new message to three handsets of the network, from the Send key to the
 // composed screen: the message is delivered into each recipient's store and the Sent
-// copy kept. Counted in instructions with callgrind.
+// copy kept. Counted in instructions with callgrind: the first Send of the run, which
+// opens the recipients' stores, and a second one to the same handsets.
 //
 // Run normally, the program runs itself again under callgrind and prints
-// network_send_instructions=N; under valgrind it makes the four handsets and sends.
+// network_send_first_instructions=N and network_send_instructions=N; under valgrind it
+// makes the four handsets and sends twice.
 #include <cstdlib>
 
 #include "bench_device.h"
@@ -28,17 +30,17 @@ bool Join(const std::filesystem::path& root, const char* number) {
     return true;
 }
 
-// Each recipient's Inbox holds the one message, from the sender.
-bool Delivered(const std::vector<std::unique_ptr<bench::Device>>& recipients) {
+// Each recipient's Inbox holds the message `count` times, from the sender.
+bool Delivered(const std::vector<std::unique_ptr<bench::Device>>& recipients, size_t count) {
     for (const auto& device : recipients) {
         std::string error;
         auto store = handset::mapi::MessageStore::Open(device->Root(), &error);
         auto inbox = store ? store->List(handset::mapi::Folder::Inbox, &error) : std::nullopt;
-        if (!inbox || inbox->size() != 1 || (*inbox)[0].subject != kText ||
+        if (!inbox || inbox->size() != count || (*inbox)[0].subject != kText ||
             (*inbox)[0].sender.value_or("").find(handset::network::kDefaultOwnNumber) ==
                 std::string::npos) {
-            std::fprintf(stderr, "%s: a recipient did not get the message once %s\n", kName,
-                         error.c_str());
+            std::fprintf(stderr, "%s: a recipient did not get the message %zu time(s) %s\n", kName,
+                         count, error.c_str());
             return false;
         }
     }
@@ -66,13 +68,15 @@ int Send() {
     const std::string to =
         std::string(kRecipients[0]) + ";" + kRecipients[1] + ";" + kRecipients[2];
     handset::Driver driver(sender.Root());
-    int status = 1;
-    // New, the numbers, down to the text, the text; Send is the key counted.
-    if (bench::StartProgram(driver, kName) && driver.Key("SOFT1") && driver.Type(to) &&
-        driver.Key("DOWN") && driver.Type(kText) &&
-        bench::CountFrame(kName, [&] { return driver.Key("SOFT1"); })) {
-        status = Delivered(recipients) ? 0 : 1;
+    bool sent = bench::StartProgram(driver, kName);
+    // Twice: New, the numbers, down to the text, the text; Send is the key counted.
+    for (size_t send = 1; sent && send <= 2; ++send) {
+        sent = driver.Key("SOFT1") && driver.Type(to) && driver.Key("DOWN") && driver.Type(kText) &&
+               bench::CountFrame(kName, [&] { return driver.Key("SOFT1"); }) &&
+               Delivered(recipients, send);
+        CALLGRIND_DUMP_STATS;
     }
+    int status = sent ? 0 : 1;
     driver.Finish();
     return status;
 }
@@ -83,8 +87,12 @@ int main() {
     if (RUNNING_ON_VALGRIND) {
         return Send();
     }
-    return bench::PrintCount("network_send_instructions",
-                             bench::CountUnderCallgrind(kName, {"--instr-atstart=no"}))
-               ? 0
-               : 1;
+    std::vector<long long> totals =
+        bench::CountUnderCallgrind(kName, {"--instr-atstart=no"}, {}, 2);
+    if (totals.size() != 2) {
+        return 1;
+    }
+    std::printf("network_send_first_instructions=%lld\n", totals[0]);
+    std::printf("network_send_instructions=%lld\n", totals[1]);
+    return 0;
 }

@@ -45,6 +45,18 @@ extern LONG PhoneBookBusy;
 void LockPhoneBook();
 void UnlockPhoneBook();
 
+// The window that shows the table, the contact picker while it is open, or null; set
+// under the lock. Every later change of the table's entries posts it
+// WM_PHONE_BOOK_CHANGED, so that it shows the table as it is now.
+extern HWND PhoneBookWatcher;
+#define WM_PHONE_BOOK_CHANGED (WM_APP + 0x124)
+// How many changes the entries have had since loading, raised under the lock with each,
+// so that a watcher knows whether what it shows is still the table.
+extern LONG PhoneBookChanges;
+// For whoever has changed the entries, under the lock: counts the change and tells the
+// watcher (a posted message, which waits for no other thread).
+void PhoneBookChanged();
+
 // 0 when the phone book may be used. While it loads: "Initializing phone book. Please
 // try again later." owned by `window`, then whether it still loads once the box is closed.
 LONG CheckPhoneBookBusy(HWND window);
@@ -61,6 +73,14 @@ void ClosePhoneBook();
 // Takes a text into a PHONE_BOOK_TEXT_SIZE field: its first 49 characters (without half
 // of a surrogate pair), terminated. A null text is taken as empty.
 void StorePhoneBookText(LPWSTR field, LPCWSTR text);
+
+// A number text holds one number only: what comes before its first ";" (on a handset
+// a wait in a dial string, followed by tones to send, never a second recipient).
+// Answers the length of that number; a null text has none.
+int OneNumberLength(LPCWSTR number);
+// Takes a number text into a PHONE_BOOK_TEXT_SIZE field as StorePhoneBookText does,
+// keeping only the one number it holds.
+void StorePhoneBookNumber(LPWSTR field, LPCWSTR number);
 
 // Clears an entry: empty texts, source and SIM location -1.
 void ClearPhoneBookEntry(struct PhoneBookEntry* entry);

@@ -353,14 +353,26 @@ TEST_F(PickerTest, WrapAroundCountsTheRowsShown) {
     }
 }
 
+struct LateChangeCase {
+    const char* name;
+    DWORD deleted;                 // the SIM location deleted
+    const char* caption;           // in front afterwards
+    std::vector<std::string> rows; // the picker's, when it stays
+    std::string to;                // the To field's, when it closes
+};
+
+void PrintTo(const LateChangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PickerSelectBeforeAChangeIsShown : public PickerTest,
-                                         public ::testing::WithParamInterface<int> {};
+                                         public ::testing::WithParamInterface<LateChangeCase> {};
 
 // Select comes in after a change of the table and before the picker has shown it, with
 // Bob selected among Ann, Bob, Cy: the picker shows the change then, and hands Bob over
 // only while the row still shows him; when he is gone it stays, on Cy.
 TEST_P(PickerSelectBeforeAChangeIsShown, HandsOverOnlyWhatTheRowShowed) {
-    const int deleted = GetParam();
+    const LateChangeCase& c = GetParam();
     OnSim({{1, "Ann", "+15550101"}, {2, "Bob", "+15550102"}, {3, "Cy", "+15550103"}});
     OpenPicker();
     Press("DOWN");
@@ -368,25 +380,26 @@ TEST_P(PickerSelectBeforeAChangeIsShown, HandsOverOnlyWhatTheRowShowed) {
     // While the test holds the lock, the picker's Select waits for it behind the change.
     LockPhoneBook();
     ASSERT_TRUE(PostMessageW(picker, WM_COMMAND, IDM_SELECT, 0));
-    const SIMPBECHANGE change = {static_cast<DWORD>(deleted), SIM_PBSTORAGE_SIM};
+    const SIMPBECHANGE change = {c.deleted, SIM_PBSTORAGE_SIM};
     OnSimNotification(SIM_NOTIFY_PBE_DELETED, &change, sizeof change,
                       reinterpret_cast<DWORD_PTR>(PhoneBook));
     UnlockPhoneBook();
     ASSERT_TRUE(driver_->WaitIdle()) << driver_->Error();
-    if (deleted == 2) {
-        EXPECT_EQ(Dump()["caption"], "Select a Contact");
-        EXPECT_EQ(Rows(), (std::vector<std::string>{"Ann|S", "Cy|S"}));
+    ASSERT_EQ(Dump()["caption"], c.caption);
+    if (c.to.empty()) {
+        EXPECT_EQ(Rows(), c.rows);
         EXPECT_EQ(SelectedRow(), 1);
     } else {
-        EXPECT_EQ(ToField()["text"], "+15550102;");
+        EXPECT_EQ(ToField()["text"], c.to);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneBook, PickerSelectBeforeAChangeIsShown, ::testing::Values(1, 2),
-                         [](const auto& info) {
-                             return info.param == 2 ? std::string("TheChosenEntryDeleted")
-                                                    : std::string("AnotherEntryDeleted");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    PhoneBook, PickerSelectBeforeAChangeIsShown,
+    ::testing::Values(LateChangeCase{"AnotherEntryDeleted", 1, "New SMS", {}, "+15550102;"},
+                      LateChangeCase{
+                          "TheChosenEntryDeleted", 2, "Select a Contact", {"Ann|S", "Cy|S"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 void SetBusy(LONG busy) {
     LockPhoneBook();

@@ -28,7 +28,9 @@ struct PhoneBookEntry {
 struct PhoneBook {
     LONG count; // entries 0..count-1 are in use, without gaps
     struct PhoneBookEntry entries[MAX_PHONE_BOOK_ENTRIES];
-    LONG picked; // the contact picker's choice, -1 when it was left without one
+    // The contact picker's choice, -1 when it was left without one; a SIM deletion moves
+    // it with its entry, or sets it to -1 with the entry gone.
+    LONG picked;
 };
 
 static_assert(sizeof(struct PhoneBookEntry) == 208);
@@ -50,8 +52,8 @@ void UnlockPhoneBook();
 // WM_PHONE_BOOK_CHANGED, so that it shows the table as it is now.
 extern HWND PhoneBookWatcher;
 #define WM_PHONE_BOOK_CHANGED (WM_APP + 0x124)
-// How many changes the entries have had since loading, raised under the lock with each,
-// so that a watcher knows whether what it shows is still the table.
+// How many changes the SIM card's notifications have made to the entries, raised under
+// the lock with each, so that a watcher knows whether what it shows is still the table.
 extern LONG PhoneBookChanges;
 // For whoever has changed the entries, under the lock: counts the change and tells the
 // watcher (a posted message, which waits for no other thread).

@@ -106,7 +106,8 @@ TEST_F(ListScreensTest, InsertListThatWouldNotFitGoesInNotAtAllAndSaysSo) {
     EXPECT_EQ(box["caption"], "Compose SMS");
     EXPECT_EQ(box["text"], "The recipients do not fit in the To field (2500 characters at most).");
     Press("ACTION");
-    json to = Front()["text"] == "New SMS" ? Child("Edit") : json::object();
+    ASSERT_EQ(Front()["text"], "New SMS");
+    json to = Child("Edit");
     EXPECT_EQ(to["text"], k2490);
     EXPECT_EQ(to["selection"], json::array({2490, 2490}));
     EXPECT_TRUE(to["focused"].get<bool>());

@@ -129,8 +129,9 @@ TEST_F(ControlsListView, SortedViewAnswersWhereEachNameLanded) {
         int landed;
     };
     // Case does not count; an equal name goes after the names already there.
-    const Case cases[] = {{u"Zed", 0}, {u"amy", 0}, {u"Bob", 1},        {u"bob", 2},
-                          {u"Amy", 1}, {u"", 0},    {u"\u00C9mile", 6}, {u"amya", 3}};
+    const Case cases[] = {{u"Zed", 0},        {u"amy", 0},  {u"Bob", 1},
+                          {u"bob", 2},        {u"Amy", 1},  {u"", 0},
+                          {u"\u00C9mile", 6}, {u"amya", 3}, {u"\u00E9mile", 8}};
     for (const Case& c : cases) {
         EXPECT_EQ(Insert(c.name, 0), c.landed) << std::string(c.name, c.name + 1);
     }
@@ -139,7 +140,7 @@ TEST_F(ControlsListView, SortedViewAnswersWhereEachNameLanded) {
         rows.push_back(Text(i, 0));
     }
     EXPECT_EQ(rows, (std::vector<std::u16string>{u"", u"amy", u"Amy", u"amya", u"Bob", u"bob",
-                                                 u"Zed", u"\u00C9mile"}));
+                                                 u"Zed", u"\u00C9mile", u"\u00E9mile"}));
 }
 
 TEST_F(ControlsListView, UnsortedViewInsertsWhereAskedWithinTheRows) {

@@ -64,6 +64,9 @@ std::vector<long long> CountProgramUnderCallgrind(const char* name, const std::s
         if (!output.empty() && std::freopen(output.c_str(), "w", stdout) == nullptr) {
             _exit(127);
         }
+        // One heap for every thread: whether the C library gives a thread a heap of its
+        // own depends on when two threads first met at the shared one.
+        setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1", 1);
         execvp("valgrind", argv.data());
         _exit(127);
     }

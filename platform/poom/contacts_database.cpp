@@ -207,16 +207,16 @@ bool ContactsDatabase::ReadAll(std::vector<StoredContact>* contacts, std::string
 
 bool ContactsDatabase::Extent(int* count, int64_t* last, std::string* error) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT count(*), coalesce(max(id), 0) FROM contacts", -1, &raw,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, "SELECT coalesce(max(id), 0) FROM contacts", -1, &raw, nullptr) !=
+        SQLITE_OK) {
         return Fail("cannot count contacts", error);
     }
     StatementPtr select(raw);
     if (sqlite3_step(select.get()) != SQLITE_ROW) {
         return Fail("cannot count contacts", error);
     }
-    *count = sqlite3_column_int(select.get(), 0);
-    *last = sqlite3_column_int64(select.get(), 1);
+    *last = sqlite3_column_int64(select.get(), 0);
+    *count = static_cast<int>(*last);
     return true;
 }
 

@@ -89,12 +89,6 @@ void InvalidateLocked(Window* window, const RECT* rect, bool erase) {
     if (Empty(area)) {
         return;
     }
-    // A control told many times of changes before it paints (a list filled row by row)
-    // has nothing to add once its update holds the area; its thread was woken already.
-    if (window->children.empty() && window->updatePending && (window->erasePending || !erase) &&
-        Contains(window->update, area)) {
-        return;
-    }
     window->update = window->updatePending ? Union(window->update, area) : area;
     window->updatePending = true;
     window->erasePending = window->erasePending || erase;
@@ -156,6 +150,15 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     if (!window) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
+    }
+    // A control told many times of changes before it paints (a list filled row by row)
+    // has nothing to add once its update holds the area, and its thread was woken when
+    // the update was recorded. (Showing or moving a window goes through the whole road,
+    // which wakes the thread of a window that became visible with an update.)
+    const RECT area = rect ? Intersect(*rect, ClientRect(window)) : ClientRect(window);
+    if (window->children.empty() && window->updatePending && (window->erasePending || !erase) &&
+        Contains(window->update, area)) {
+        return TRUE;
     }
     InvalidateLocked(window, rect, erase);
     return TRUE;

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <fstream>
 
 #include "emulator_run.h"
@@ -48,8 +50,8 @@ class HandsetNetwork : public EmulatorRunTest {
     // The phone book's greeting closed, New, the numbers, the text, Send, as a person does
     // it; the Send succeeded when the compose screen closed without a box.
     ProcessResult Send(const fs::path& device, const std::string& to, const std::string& text) {
-        ProcessResult run = Start(device, "key ACTION\nkey SOFT1\ntype " + to + "\nkey DOWN\ntype " + text +
-                                              "\nkey SOFT1\ndump\n");
+        ProcessResult run = Start(device, "key ACTION\nkey SOFT1\ntype " + to +
+                                              "\nkey DOWN\ntype " + text + "\nkey SOFT1\ndump\n");
         auto dumps = Dumps(run.out);
         EXPECT_EQ(dumps.size(), 1u) << run.out;
         if (dumps.size() == 1) {
@@ -250,6 +252,44 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenStore{"Gone", [](const fs::path& device) { fs::remove_all(device); },
                                   "the device root is gone"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A Send to three devices killed at each of its steps: after each delivery owed is
+// written, after the Sent Items copy commits, after each delivery lands and after each is
+// forgotten; the last value lets the Send end. The sender's next start leaves each
+// recipient exactly one copy of a message that was sent, and none of one that was not.
+class HandsetNetworkKilledSend : public HandsetNetwork,
+                                 public ::testing::WithParamInterface<int> {};
+
+TEST_P(HandsetNetworkKilledSend, LeavesEachRecipientOneCopyAfterTheNextStart) {
+    const fs::path c = dir_ / "phones" / "c", d = dir_ / "phones" / "d";
+    Number(c, "+15550300");
+    Number(d, "+15550400");
+    const int step = GetParam();
+    ProcessResult run = RunProcess({VT_VANTOREL, "--headless", "--script", "-", "--device",
+                                    a_.string(), "--fault", "NetworkSend:" + std::to_string(step)},
+                                   "key ACTION\nkey SOFT1\ntype +15550200;+15550300;+15550400\n"
+                                   "key DOWN\ntype Three of you\nkey SOFT1\ndump\n");
+    const bool killed = step <= 10;
+    EXPECT_EQ(run.status, killed ? 128 + SIGKILL : 0) << run.err;
+
+    Start(a_, "dump\n");
+    const size_t sent = Folder(a_, "sent").size();
+    EXPECT_EQ(sent, step <= 3 ? 0u : 1u) << "the Sent Items copy commits after step 3";
+    for (const fs::path& device : {b_, c, d}) {
+        auto inbox = Folder(device);
+        ASSERT_EQ(inbox.size(), sent) << device;
+        if (sent == 1) {
+            EXPECT_EQ(inbox[0]["subject"], "Three of you");
+            EXPECT_EQ(inbox[0]["sender"], "+15550100");
+        }
+    }
+    EXPECT_EQ(NetworkList(a_).find("pending"), std::string::npos) << "nothing is owed any more";
+    for (const fs::directory_entry& file : fs::directory_iterator(a_ / "pending")) {
+        EXPECT_NE(file.path().extension(), ".json") << file.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Step, HandsetNetworkKilledSend, ::testing::Range(1, 12));
 
 TEST_F(HandsetNetwork, TheSecondDeviceClaimingANumberIsRefused) {
     const fs::path c = dir_ / "phones" / "c";

@@ -473,7 +473,7 @@ TEST_F(DeviceConsole, ARootWhoseDirectoryIsALinkIsNoDevice) {
     const fs::path shared = scratch / "shared";
     fs::create_directories(shared);
     fs::permissions(shared, fs::perms::all);
-    for (const char* directory : {"run", "fs"}) {
+    for (const char* directory : {"run", "fs", "pending"}) {
         SCOPED_TRACE(directory);
         device = scratch / (std::string("device-") + directory);
         fs::create_directories(device);

@@ -193,7 +193,8 @@ CLI::Validator FolderName() {
         [](std::string& name) {
             return handset::mapi::FolderFromName(name)
                        ? std::string()
-                       : "\"" + name + "\" is none of inbox, drafts, outbox, sent, deleted";
+                       : "\"" + handset::utf8::Excerpt(name) +
+                             "\" is none of inbox, drafts, outbox, sent, deleted";
         },
         "");
 }

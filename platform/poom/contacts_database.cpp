@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 
 #include "handset/database_file.h"
@@ -42,8 +43,11 @@ std::array<const std::string*, 6> Fields(const StoredContact& contact) {
             &contact.mobile, &contact.home,      &contact.work};
 }
 
+// UTF-8 without control characters: a line break in a name would list it as two.
 bool ValidText(const std::string& text) {
-    return text.find('\0') == std::string::npos && utf8::StrictUtf16FromUtf8(text).has_value();
+    return std::none_of(text.begin(), text.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7F; }) &&
+           utf8::StrictUtf16FromUtf8(text).has_value();
 }
 
 } // namespace
@@ -96,7 +100,7 @@ bool ContactsDatabase::Insert(const std::vector<StoredContact>& contacts, std::s
         for (const std::string* field : Fields(contacts[i])) {
             if (!ValidText(*field)) {
                 *error = "contact " + std::to_string(i + 1) +
-                         ": a text is not UTF-8 or holds a NUL character";
+                         ": a text is not UTF-8 or holds a control character";
                 return false;
             }
         }

@@ -4,6 +4,7 @@
 
 #include "handset/database_file.h"
 #include "handset/device_root.h"
+#include "handset/network.h"
 #include "handset/utf8.h"
 #include "wakeup.h"
 
@@ -81,7 +82,7 @@ std::string EntryProblem(const NewEntry& entry) {
     if (entry.number.empty()) {
         return "the number is empty";
     }
-    return {};
+    return network::NumberProblem(entry.number);
 }
 
 std::unique_ptr<CardDatabase> CardDatabase::Open(const std::filesystem::path& deviceRoot,

@@ -24,6 +24,11 @@ inline constexpr std::string_view kDefaultOwnNumber = "+15550100";
 
 // Spaces, dashes and brackets removed: "+1 (555) 020-0" is "+15550200".
 std::string NormalizeNumber(std::string_view number);
+// Why `text` is not one phone number as a person writes one ("" when it is): it needs a
+// digit, and holds only digits, a leading "+", the dialling characters * # p w P W and
+// the separators space - ( ) . /. Never ';' or ',', which part the numbers of a list: a
+// number holding one would send to two.
+std::string NumberProblem(std::string_view text);
 // Digits (1 to 20) with an optional leading "+", already normalized.
 bool IsValidNumber(std::string_view number);
 

@@ -62,9 +62,9 @@ class SimCard {
     std::optional<std::vector<SimEntry>> List(std::string* error);
 
     // Stores one entry and answers the location it went to. A named location that holds
-    // an entry is overwritten. Refused: a location outside the card, a full card, an
-    // empty number, a field longer than kMaxFieldLength, text that is not UTF-8 or holds
-    // a control character.
+    // an entry is overwritten. Refused: a location outside the card, a full card, a
+    // number that is not one number (network::NumberProblem), a field longer than
+    // kMaxFieldLength, text that is not UTF-8 or holds a control character.
     std::optional<int> Store(const NewEntry& entry, std::string* error);
     // All entries or none, in order (each entry without location takes the first
     // location free at that point).

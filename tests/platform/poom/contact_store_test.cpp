@@ -66,11 +66,14 @@ TEST_F(ContactDatabase, AddsAllOrNothing) {
                       "3",
                       3),
           "", ""}},
+        {"a line break in the name, which would list as two contacts",
+         {"Ann\r\nBob", "", "", "2", "", ""}},
+        {"an escape", {"\x1B[2JAnn", "", "", "2", "", ""}},
     };
     for (const auto& [what, contact] : bad) {
         error.clear();
         EXPECT_FALSE(store->AddAll({{"Fine", "", "", "3", "", ""}, contact}, &error)) << what;
-        EXPECT_EQ(error, "contact 2: a text is not UTF-8 or holds a NUL character") << what;
+        EXPECT_EQ(error, "contact 2: a text is not UTF-8 or holds a control character") << what;
     }
     auto listed = store->List(&error);
     ASSERT_TRUE(listed);

@@ -181,6 +181,11 @@ bool SetRoot(const fs::path& root, std::string* error) {
     Device device;
     if (failure) {
         why = root.string() + ": " + failure.message();
+    } else if (!handset::utf8::StrictUtf16FromUtf8(absolute.native())) {
+        // The device's paths go into its settings, the network's entries and messages,
+        // which hold UTF-8 text only.
+        why = handset::utf8::EscapeControls(absolute.native()) +
+              ": not valid UTF-8, as a device root's path must be";
     } else if (MakeDevice(absolute, &device, &why)) {
         RootState& state = State();
         std::lock_guard guard(state.lock);

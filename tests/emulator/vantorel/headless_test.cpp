@@ -287,6 +287,20 @@ TEST_F(EmulatorRunTest, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
     }
 }
 
+TEST_F(EmulatorRunTest, ADeviceRootThatIsNotUtf8IsRefusedInOneLineByBothExecutables) {
+    const std::string root = (dir_ / "phone\xFF").string();
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{VT_VANTOREL, "--headless", "--script", "-", "--device", root},
+          std::vector<std::string>{VT_VANTOREL_DEVICE, "--device", root, "sim", "store", "A",
+                                   "+1"}}) {
+        ProcessResult run = RunProcess(argv, "dump\n");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("not valid UTF-8"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(root));
+    }
+}
+
 TEST_F(EmulatorRunTest, AScriptLineLongerThanTheInputRuleAllowsEndsTheRun) {
     ProcessResult run =
         RunProcess({VT_VANTOREL, "--headless", "--script", "-", "--device", (dir_ / "d").string()},

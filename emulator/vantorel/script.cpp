@@ -215,6 +215,10 @@ ParsedLine ParseLine(std::string_view line) {
             return Error("clock needs a time YYYY-MM-DDTHH:MM:SSZ, not \"" +
                          handset::utf8::Excerpt(time) + "\"");
         }
+        // Later, the clock would soon stop, and stamp every message with its last time.
+        if (ticks > handset::clock::kLatestSettable) {
+            return Error("clock goes up to 9999-01-01T00:00:00Z, not " + time);
+        }
         return {ClockCommand{time}, {}};
     }
     if (word == "sim") {

@@ -13,8 +13,6 @@ namespace {
 
 // Writers (the console, a script) hold the card only for one short transaction.
 constexpr int kBusyTimeoutMs = 5000;
-// Changes kept in the log: far more than a SIM Manager can fall behind in a run.
-constexpr int64_t kKeptChanges = 65536;
 
 // A prepared statement, finalised when it goes.
 class Query {
@@ -213,6 +211,33 @@ std::optional<std::vector<Change>> CardDatabase::ChangesAfter(int64_t seq, int l
         return std::nullopt;
     }
     return changes;
+}
+
+std::optional<int64_t> CardDatabase::FirstChange(std::string* error) {
+    Query query(db_, "SELECT coalesce(min(seq), 0) FROM changes");
+    if (query.Step() != SQLITE_ROW) {
+        Fail(error);
+        return std::nullopt;
+    }
+    return query.Int(0);
+}
+
+bool CardDatabase::Snapshot(std::vector<SimEntry>* entries, int* locations, int64_t* last,
+                            std::string* error) {
+    if (!Exec("BEGIN", error)) {
+        return false;
+    }
+    std::optional<int> count = Locations(error);
+    std::optional<std::vector<SimEntry>> listed = count ? List(error) : std::nullopt;
+    std::optional<int64_t> head = listed ? LastChange(error) : std::nullopt;
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (!head) {
+        return false;
+    }
+    *entries = std::move(*listed);
+    *locations = *count;
+    *last = *head;
+    return true;
 }
 
 bool CardDatabase::LogChange(int code, int location, std::string* error) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +24,9 @@ inline constexpr int kDefaultLocations = 250;
 inline constexpr int kMaxLocations = 65535;
 // A name or a number holds at most this many UTF-16 units.
 inline constexpr size_t kMaxFieldLength = 255;
+// The changes the card keeps for the SIM Managers that follow it: far more than one falls
+// behind in a run; one that falls further behind announces the whole card again.
+inline constexpr int64_t kKeptChanges = 65536;
 
 // Texts are UTF-8.
 struct SimEntry {

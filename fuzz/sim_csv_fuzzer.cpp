@@ -53,10 +53,13 @@ bool Same(const std::vector<NewEntry>& a, const std::vector<NewEntry>& b) {
     return true;
 }
 
+// Lines as the reader counts them at most: CRLF, LF and CR each end one.
 size_t LineCount(const std::string& text) {
     size_t lines = 1;
-    for (char c : text) {
-        lines += c == '\n' ? 1 : 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            ++lines;
+        }
     }
     return lines;
 }

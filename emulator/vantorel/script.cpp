@@ -183,6 +183,11 @@ ParsedLine ParseLine(std::string_view line) {
         if (args.empty()) {
             return Error("type needs a text");
         }
+        // Bytes that are no characters would be typed as other characters.
+        if (!handset::utf8::StrictUtf16FromUtf8(args)) {
+            return Error("type needs a text in UTF-8, not \"" + handset::utf8::Excerpt(args) +
+                         "\"");
+        }
         return {TypeCommand{std::string(args)}, {}};
     }
     if (word == "menu") {

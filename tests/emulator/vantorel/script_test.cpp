@@ -108,6 +108,7 @@ TEST(EmulatorScript, MalformedLinesSayWhy) {
         {"key UP two", "key count must be"},
         {"key UP 2 3", "key count must be"},
         {"type", "type needs a text"},
+        {"type Ren\xE9", "type needs a text in UTF-8, not \"Ren\xEF\xBF\xBD\""},
         {"menu", "menu needs SOFTKEY/ITEM"},
         {"menu Menu/\xC3", "not valid UTF-8"},
         {"dump now", "dump takes no argument"},

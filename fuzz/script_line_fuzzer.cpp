@@ -37,7 +37,7 @@ void Check(const vantorel::Command& command) {
             Fail("a clock time the device cannot be set to");
         }
     } else if (const auto* store = std::get_if<vantorel::SimStoreCommand>(&command)) {
-        if (!handset::sim::EntryProblem({store->location, store->name, store->number}).empty()) {
+        if (!handset::sim::NewEntryProblem({store->location, store->name, store->number}).empty()) {
             Fail("a SIM entry the card refuses");
         }
     } else if (const auto* remove = std::get_if<vantorel::SimDeleteCommand>(&command)) {
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(*parsed.command);
         }
         vantorel::ParsedLine again = vantorel::ParseLine(line);
-        if (again.error != parsed.error || again.command.has_value() != parsed.command.has_value() ||
+        if (again.error != parsed.error ||
+            again.command.has_value() != parsed.command.has_value() ||
             (again.command && again.command->index() != parsed.command->index())) {
             Fail("a line parses differently the second time");
         }

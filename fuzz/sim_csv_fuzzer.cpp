@@ -46,7 +46,8 @@ bool Same(const std::vector<NewEntry>& a, const std::vector<NewEntry>& b) {
         return false;
     }
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].location != b[i].location || a[i].name != b[i].name || a[i].number != b[i].number) {
+        if (a[i].location != b[i].location || a[i].name != b[i].name ||
+            a[i].number != b[i].number) {
             return false;
         }
     }
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::set<int> locations;
     for (const NewEntry& entry : *entries) {
-        if (!handset::sim::EntryProblem(entry).empty()) {
+        if (!handset::sim::NewEntryProblem(entry).empty()) {
             Fail("an entry read is one the card refuses");
         }
         if (entry.location.has_value() != (*entries)[0].location.has_value()) {

@@ -43,7 +43,7 @@ std::optional<std::vector<NewEntry>> EntriesOfVCards(const std::string& text, st
             continue;
         }
         NewEntry entry{std::nullopt, contact.fileAs, number};
-        if (std::string problem = handset::sim::EntryProblem(entry); !problem.empty()) {
+        if (std::string problem = handset::sim::NewEntryProblem(entry); !problem.empty()) {
             *error = "card " + std::to_string(i + 1) + " (" +
                      handset::utf8::Excerpt(contact.fileAs) + "): " + problem;
             return std::nullopt;
@@ -94,6 +94,10 @@ int List(bool json, Console& console) {
 }
 
 int Store(const NewEntry& entry, Console& console) {
+    if (std::string problem = handset::sim::NewEntryProblem(entry); !problem.empty()) {
+        console.error = problem;
+        return kFailed;
+    }
     auto card = console.OpenCard(Access::Change);
     if (!card) {
         return kFailed;

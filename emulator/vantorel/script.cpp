@@ -141,7 +141,7 @@ ParsedLine ParseSim(std::string_view args) {
         store.name = (*words)[next];
         store.number = (*words)[next + 1];
         if (std::string problem =
-                handset::sim::EntryProblem({store.location, store.name, store.number});
+                handset::sim::NewEntryProblem({store.location, store.name, store.number});
             !problem.empty()) {
             return Error("sim store: " + problem);
         }

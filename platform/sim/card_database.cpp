@@ -4,7 +4,6 @@
 
 #include "handset/database_file.h"
 #include "handset/device_root.h"
-#include "handset/network.h"
 #include "handset/utf8.h"
 #include "wakeup.h"
 
@@ -80,7 +79,7 @@ std::string EntryProblem(const NewEntry& entry) {
     if (entry.number.empty()) {
         return "the number is empty";
     }
-    return network::NumberProblem(entry.number);
+    return {};
 }
 
 std::unique_ptr<CardDatabase> CardDatabase::Open(const std::filesystem::path& deviceRoot,

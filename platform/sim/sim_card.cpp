@@ -5,6 +5,7 @@
 #include <map>
 
 #include "card_database.h"
+#include "handset/network.h"
 #include "handset/utf8.h"
 
 extern const char kDemoSim[];
@@ -184,13 +185,18 @@ std::optional<std::vector<NewEntry>> ParseCsv(std::string_view text, std::string
                 return std::nullopt;
             }
         }
-        if (std::string problem = EntryProblem(entry); !problem.empty()) {
+        if (std::string problem = NewEntryProblem(entry); !problem.empty()) {
             *error = where + problem;
             return std::nullopt;
         }
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::string NewEntryProblem(const NewEntry& entry) {
+    std::string problem = EntryProblem(entry);
+    return problem.empty() ? network::NumberProblem(entry.number) : problem;
 }
 
 SimCard::SimCard(std::unique_ptr<CardDatabase> db, bool created)

@@ -66,9 +66,9 @@ class SimCard {
     std::optional<std::vector<SimEntry>> List(std::string* error);
 
     // Stores one entry and answers the location it went to. A named location that holds
-    // an entry is overwritten. Refused: a location outside the card, a full card, a
-    // number that is not one number (network::NumberProblem), a field longer than
-    // kMaxFieldLength, text that is not UTF-8 or holds a control character.
+    // an entry is overwritten. Refused: a location outside the card, a full card, an
+    // empty number, a field longer than kMaxFieldLength, text that is not UTF-8 or holds
+    // a control character.
     std::optional<int> Store(const NewEntry& entry, std::string* error);
     // All entries or none, in order (each entry without location takes the first
     // location free at that point).
@@ -90,6 +90,10 @@ class SimCard {
 // Why an entry cannot be stored on any card (empty when it can): an empty number, a
 // field too long, text that is not UTF-8 or holds a control character.
 std::string EntryProblem(const NewEntry& entry);
+// Why the console, a script or an import refuses to put an entry on the card (empty when
+// it takes it): EntryProblem, or a number that is not one number (network::NumberProblem).
+// A card from elsewhere may hold such numbers; the phone book reads them as it can.
+std::string NewEntryProblem(const NewEntry& entry);
 
 // Entries from CSV text: one entry a line, "name,number". A first line that names the
 // columns (name, number and optionally location, in any order) is a header, and a

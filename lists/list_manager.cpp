@@ -32,6 +32,9 @@ static_assert((ListNameUpDownStyle & ~WS_CHILD) == 0x10000267);
 
 constexpr UINT RowStates = LVIS_SELECTED | LVIS_FOCUSED;
 
+// Whether this opening is the compose screen's list picker; fixed until the screen ends.
+bool PickerMode;
+
 void InsertMemberColumn(int width, LPCWSTR caption) {
     LVCOLUMNW column = {};
     column.mask = LVCF_WIDTH | LVCF_TEXT;
@@ -186,7 +189,7 @@ void OnCommand(HWND screen, WPARAM wParam, LPARAM lParam) {
     case IDM_SELECT: SelectShownList(screen); break;
     case IDCANCEL:
         // The handset's Back key leaves the picker as its Back soft key does.
-        if (ListTable == NULL || ListTable->selection != -2) {
+        if (!PickerMode) {
             break;
         }
         [[fallthrough]];
@@ -238,13 +241,13 @@ void OnNotify(HWND screen, const NMHDR* header) {
 }
 
 INT_PTR InitListManager(HWND screen) {
-    bool picker = ListTable != NULL && ListTable->selection == -2;
+    PickerMode = ListTable != NULL && ListTable->selection == -2;
     // The request is for this opening alone: should the bar fail, the next Manage List
     // must not find it still there.
-    if (picker) {
+    if (PickerMode) {
         ListTable->selection = -1;
     }
-    if (!CreateScreenBar(screen, picker ? IDR_PICKER_BAR : IDR_LIST_MANAGER_BAR)) {
+    if (!CreateScreenBar(screen, PickerMode ? IDR_PICKER_BAR : IDR_LIST_MANAGER_BAR)) {
         return FALSE;
     }
     SetWindowTextW(screen, TEXT("Select a Contact"));

@@ -22,8 +22,10 @@ std::string ForHandset(const std::string& line, const vantorel::Command& command
     return line;
 }
 
-bool RunOnHandset(handset::control::Client& client, const std::string& line,
-                  const vantorel::Command& command, std::string* output, std::string* error) {
+// kDone; kFailed when the handset could not be asked; kBadUsage when it could not carry
+// the command out (as a script line that fails).
+int RunOnHandset(handset::control::Client& client, const std::string& line,
+                 const vantorel::Command& command, std::string* output, std::string* error) {
     std::chrono::milliseconds timeout = handset::control::kReplyTimeout;
     if (const auto* wait = std::get_if<vantorel::WaitCommand>(&command)) {
         timeout += wait->duration;
@@ -31,14 +33,14 @@ bool RunOnHandset(handset::control::Client& client, const std::string& line,
     client.SetReplyTimeout(timeout);
     auto reply = client.Send({{"op", "run"}, {"command", ForHandset(line, command)}}, error);
     if (!reply) {
-        return false;
+        return kFailed;
     }
     if (reply->value("ok", false) != true) {
         *error = reply->value("error", "the handset did not carry it out");
-        return false;
+        return kBadUsage;
     }
     *output = reply->value("output", "");
-    return true;
+    return kDone;
 }
 
 // One automation command given on the console's line.
@@ -53,11 +55,11 @@ int RunCommand(const std::string& line, Console& console) {
         return kFailed;
     }
     std::string output;
-    if (!RunOnHandset(*client, line, *parsed.command, &output, &console.error)) {
-        return kFailed;
+    const int status = RunOnHandset(*client, line, *parsed.command, &output, &console.error);
+    if (status == kDone) {
+        *console.out << output << std::flush;
     }
-    *console.out << output << std::flush;
-    return kDone;
+    return status;
 }
 
 // A screenshot on standard output: the handset writes it into a directory of ours.
@@ -101,7 +103,7 @@ int RunScript(const std::string& name, Console& console) {
             why = "screenshot - (standard output) is a command of its own, not a script line";
         }
         if (why.empty() && parsed.command &&
-            RunOnHandset(*client, line, *parsed.command, &output, &why)) {
+            RunOnHandset(*client, line, *parsed.command, &output, &why) == kDone) {
             *console.out << output << std::flush;
         }
         if (!why.empty()) {

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     AddSimCommands(line, console);
     AddContactsCommands(line, console);
     AddHandsetCommands(line, console);
+    AddDevicesCommands(line, console);
 
     if (auto status =
             line.Parse(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr)) {
@@ -64,8 +65,11 @@ int main(int argc, char** argv) {
                   << handset::control::SocketPath(console.Root()).string() << "\n";
     }
     const int status = line.Run();
-    if (status != kDone && !console.error.empty()) {
-        std::cerr << "vantorel-device: " << console.error << "\n";
+    if (status != kDone) {
+        console.DiscardMadeDevice();
+        if (!console.error.empty()) {
+            std::cerr << "vantorel-device: " << console.error << "\n";
+        }
     }
     return status;
 }

@@ -83,7 +83,9 @@ void AddOptions(cli::CommandLine& line, Options& options) {
         ->type_name("N")
         ->check(ScaleCheck());
     auto* headless =
-        cli::Once(app.add_flag("--headless", options.headless, "no window: run --script"));
+        cli::Once(app.add_flag("--headless", options.headless,
+                               "no window: run --script, or without one run until\n"
+                               "powered off (vantorel-device power-off, SIGTERM, SIGINT)"));
     auto* script =
         app.add_option_function<std::string>(
                "--script", [&options](const std::string& file) { options.script = file; },
@@ -106,7 +108,6 @@ void AddOptions(cli::CommandLine& line, Options& options) {
     cli::Once(app.add_flag("--list-faults", options.listFaults,
                            "name the calls --fault can make fail, and exit"));
     script->needs(headless);
-    headless->needs(script);
 }
 
 std::optional<int> ParseOptions(const std::vector<std::string>& args, Options* options,

@@ -38,6 +38,35 @@ bool Claim(const fs::path& directory, const std::string& number, std::string* er
     return WriteEntry(directory, number, error);
 }
 
+// The first number from kDefaultOwnNumber up that no other live device of the network
+// holds, so that every new device can be reached at once. Caller holds the lock.
+std::optional<std::string> FirstFreeNumber(const fs::path& directory) {
+    constexpr long kFirst = 15550100;
+    constexpr long kLast = 15559999;
+    for (long candidate = kFirst; candidate <= kLast; ++candidate) {
+        std::string number = "+" + std::to_string(candidate);
+        std::optional<Entry> entry = ReadEntry(directory, number);
+        if (!entry || entry->state != Entry::State::Live || IsCurrentDevice(entry->device)) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+// A device that was never given a number takes the first free one when it first joins.
+bool ClaimOwnNumber(const fs::path& directory, std::string* error) {
+    if (device::Setting(kOwnNumberKey, "").empty()) {
+        std::optional<std::string> number = FirstFreeNumber(directory);
+        if (!number) {
+            return Fail(error, "no number is free on the network " + directory.string());
+        }
+        if (!Remember(kOwnNumberKey, *number, error)) {
+            return false;
+        }
+    }
+    return Claim(directory, OwnNumber(), error);
+}
+
 // Runs `change` on the device's network directory, made when missing, under its lock.
 bool ChangeEntries(const std::function<bool(const fs::path&)>& change, std::string* error) {
     fs::path directory = Directory();
@@ -88,7 +117,7 @@ bool UseDirectory(const fs::path& directory, std::string* error) {
 bool Join(std::string* error) {
     return ChangeEntries(
         [error](const fs::path& directory) {
-            return Claim(directory, OwnNumber(), error) && Remember(kMemberKey, "yes", error);
+            return ClaimOwnNumber(directory, error) && Remember(kMemberKey, "yes", error);
         },
         error);
 }

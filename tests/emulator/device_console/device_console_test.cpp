@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "console_test_support.h"
 
 namespace {
@@ -125,7 +127,15 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         {{"--network", "", "network", "list"}, 2, "vantorel-device: --network: needs a directory"},
         {{"--wat", "sms", "list"}, 2, "unknown option --wat"},
         {{"--demo", "--demo", "sms", "list"}, 2, "--demo given more than once"},
+        {{"config", "show", "--json", "--json"}, 2, "--json given more than once"},
+        {{"network", "list", "--xml"}, 2, "unknown option --xml"},
+        {{"devices", "all"}, 2, "unexpected argument \"all\""},
+        {{"wait-for-device", "--timeout", "0"}, 2, "takes whole seconds from 1 to 3600"},
+        {{"wait-for-device", "--timeout", "soon"}, 2, "takes whole seconds from 1 to 3600"},
         // Commands that only read find no device to read.
+        {{"config", "show"}, 1, "no device at"},
+        {{"config", "show", "--json"}, 1, "no device at"},
+        {{"network", "list"}, 1, "no device at"},
         {{"sms", "list"}, 1, "no device at"},
         {{"sim", "list"}, 1, "no device at"},
         {{"contacts", "list"}, 1, "no device at"},
@@ -137,6 +147,8 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         {{"script", dir}, 2, "is a directory, not a file"},
         {{"dump", "now"}, 2, "unexpected argument \"now\""},
         {{"dump"}, 1, "no handset is running on"},
+        {{"power-off"}, 1, "no handset is running on"},
+        {{"wait-for-device", "--timeout", "1"}, 1, "no handset was ready on"},
         {{"key", "UP"}, 1, "(start one with: vantorel --device"},
     };
     for (const Case& c : cases) {
@@ -200,6 +212,28 @@ TEST_F(DeviceConsole, AddStorePutsTheNewStoreLastOrBeforeSms) {
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     EXPECT_EQ(names, (std::vector<std::string>{"Mail", "Work", "SMS", "Archive"}));
+}
+
+// Each new device of a network can be reached at once: it takes the first free number.
+// `devices` lists the default device and the devices of the network, none of them running.
+TEST_F(DeviceConsole, NewDevicesOfOneNetworkGetNumbersOfTheirOwn) {
+    const std::vector<std::string> receive{"sms", "receive", "--from", "+1", "hello"};
+    ASSERT_EQ(Console(receive).status, 0);
+    ASSERT_EQ(OnDevice(receive).status, 0);
+    const fs::path other = scratch / "other";
+    ASSERT_EQ(Console({"--device", other.string(), "sms", "receive", "--from", "+1", "hi"}).status,
+              0);
+    ConsoleRun show = OnDevice({"config", "show", "--json"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(nlohmann::json::parse(show.out)["own_number"], "+15550101");
+    EXPECT_EQ(nlohmann::json::parse(show.out)["registered"], true);
+
+    ConsoleRun devices = Console({"devices"});
+    ASSERT_EQ(devices.status, 0) << devices.err;
+    const auto canonical = [](const fs::path& root) { return fs::weakly_canonical(root).string(); };
+    EXPECT_EQ(devices.out,
+              canonical(device) + "  +15550101  off\n" + canonical(other) + "  +15550102  off\n" +
+                  canonical(scratch / "xdg" / "vantorel" / "device") + "  +15550100  off\n");
 }
 
 TEST_F(DeviceConsole, OnlyTheDefaultDeviceOrDemoAskedForGetsTheDemonstration) {

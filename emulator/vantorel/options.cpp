@@ -78,7 +78,8 @@ void AddOptions(cli::CommandLine& line, Options& options) {
         ->type_name("DIR")
         ->check(cli::NotEmpty("needs a directory"));
     app.add_option("--scale", options.scale,
-                   "window pixels per screen pixel, 1 to 8 (default 2);\n"
+                   "window pixels per screen pixel, 1 to 8 (default: the\n"
+                   "largest whose window fits the display's usable height);\n"
                    "from 2 up the window draws the handset and its keys")
         ->type_name("N")
         ->check(ScaleCheck());

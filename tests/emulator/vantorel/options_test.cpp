@@ -27,7 +27,7 @@ TEST(EmulatorOptions, NoArgumentRunsTheDefaultDeviceInAWindow) {
     Parse parse = Parsed({});
     ASSERT_FALSE(parse.status) << parse.err;
     EXPECT_FALSE(parse.options.device);
-    EXPECT_EQ(parse.options.scale, 2);
+    EXPECT_EQ(parse.options.scale, 0) << "0: the window picks the scale that fits";
     EXPECT_FALSE(parse.options.headless);
     EXPECT_FALSE(parse.options.script);
     EXPECT_TRUE(parse.options.faults.empty());

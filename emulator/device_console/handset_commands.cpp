@@ -64,6 +64,12 @@ int RunCommand(const std::string& line, Console& console) {
 
 // A screenshot on standard output: the handset writes it into a directory of ours.
 int ScreenshotToOutput(Console& console) {
+    // A PNG's bytes on a terminal are no picture and can upset it.
+    if (isatty(STDOUT_FILENO)) {
+        console.error = "screenshot -: standard output is a terminal; send it to a file or a "
+                        "program (screenshot - > screen.png)";
+        return kBadUsage;
+    }
     std::string pattern =
         (std::filesystem::temp_directory_path() / "vantorel-shot-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {

@@ -1,6 +1,8 @@
 #include "handset/driver.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <future>
 
 #include "handset/clock.h"
@@ -147,7 +149,9 @@ bool Driver::ShowsSomething() const {
 
 bool Driver::Screenshot(const std::filesystem::path& png, int scale) {
     if (!screen::Screenshot(png, scale)) {
-        return Fail("cannot write " + png.string());
+        // The system's reason, when there is one (WritePng leaves it in errno).
+        const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+        return Fail("cannot write " + png.string() + reason);
     }
     return true;
 }

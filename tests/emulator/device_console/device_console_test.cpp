@@ -44,7 +44,9 @@ TEST_F(DeviceConsole, ImportedMessagesListAsTheLinesTheyCameFrom) {
         "\"modification_time\":\"2024-03-05T21:05:00Z\",\"recipients\":"
         "[{\"name\":\"Anna\",\"address\":\"+15550142\"},{\"address\":\"+15550124\"}]}\n"
         "{\"folder\":\"drafts\",\"subject\":\"Two\\r\\nlines\"}\n";
-    ASSERT_EQ(OnDevice({"sms", "import", WriteFile("in.jsonl", lines).string()}).status, 0);
+    ConsoleRun import = OnDevice({"sms", "import", WriteFile("in.jsonl", lines).string()});
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(import.out, "imported 2 messages\n");
     ConsoleRun json = OnDevice({"sms", "list", "--folder", "drafts", "--json"});
     EXPECT_EQ(json.status, 0);
     // Both lack a delivery time; the one stored last comes first.
@@ -236,6 +238,64 @@ TEST_F(DeviceConsole, NewDevicesOfOneNetworkGetNumbersOfTheirOwn) {
                   canonical(scratch / "xdg" / "vantorel" / "device") + "  +15550100  off\n");
 }
 
+// Bash completes the console's words from its own help, and its man page is made from
+// that help too: both know every command, also one added later.
+TEST_F(DeviceConsole, CompletionAndTheManPageKnowEveryCommand) {
+    struct Case {
+        const char* words; // as typed, the last one being completed
+        std::vector<std::string> offered;
+    };
+    const Case cases[] = {
+        {"s", {"sms", "store", "sim", "screenshot", "script"}},
+        {"--device /tmp/x p", {"power-off"}},
+        {"sms ''", {"receive", "import", "list"}},
+        {"config show --", {"--help", "--json"}},
+        {"sms list --folder s", {"sent"}},
+        {"key SO", {"SOFT1", "SOFT2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const std::string command =
+            "bash -c " +
+            Quoted("source " VT_SOURCE_DIR "/emulator/completion/vantorel-device; COMP_WORDS=(" +
+                   Quoted(VT_BINARY_DIR "/emulator/device_console/vantorel-device") + " " +
+                   c.words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _vantorel_device; " +
+                   "printf '%s\\n' \"${COMPREPLY[@]}\"") +
+            " >" + Quoted((scratch / "out").string());
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::vector<std::string> offered;
+        std::istringstream lines(ReadAll(scratch / "out"));
+        for (std::string line; std::getline(lines, line);) {
+            offered.push_back(line);
+        }
+        std::sort(offered.begin(), offered.end());
+        std::vector<std::string> expected = c.offered;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(offered, expected);
+    }
+    const std::string page = ReadAll(VT_BINARY_DIR "/emulator/man/vantorel-device.1");
+    for (const char* text : {".SH NAME", "vantorel-device \\- work on a handset", "power\\-off",
+                             "wait\\-for\\-device", ".SH EXAMPLES"}) {
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+    EXPECT_FALSE(fs::exists(device));
+}
+
+// A PNG's bytes would garble a terminal: `screenshot -` wants its output sent elsewhere.
+TEST_F(DeviceConsole, AScreenshotIsNotWrittenOnATerminal) {
+    const std::string console = VT_BINARY_DIR "/emulator/device_console/vantorel-device";
+    const std::string command =
+        "script -qec " +
+        Quoted(Quoted(console) + " --device " + Quoted(device.string()) + " screenshot -") +
+        " /dev/null >" + Quoted((scratch / "out").string());
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    EXPECT_NE(ReadAll(scratch / "out").find("screenshot -: standard output is a terminal"),
+              std::string::npos)
+        << ReadAll(scratch / "out");
+    EXPECT_FALSE(fs::exists(device));
+}
+
 TEST_F(DeviceConsole, OnlyTheDefaultDeviceOrDemoAskedForGetsTheDemonstration) {
     const std::vector<std::string> receive{"sms", "receive", "--from", "+1", "hello"};
     ASSERT_EQ(Console(receive).status, 0);
@@ -293,6 +353,7 @@ TEST_F(DeviceConsole, ImportTakesEveryCardOrNoneNamingTheBadLine) {
 
     ConsoleRun imported = OnDevice({"contacts", "import", WriteFile("good.vcf", good).string()});
     EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "imported 2 contacts\n");
     EXPECT_EQ(OnDevice({"contacts", "list"}).out, "Kept  mobile 1\n"
                                                   "Paweł Nowak  mobile +48601234567\n"
                                                   "李娜  home +86-10-1234-5678\n");

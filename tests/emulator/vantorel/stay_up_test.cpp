@@ -73,6 +73,13 @@ TEST_F(StayUpTest, TheConsoleRepliesListsAndPowersItOff) {
     EXPECT_EQ(greeting["messagebox"].value("text", ""), "Successfully read SIM and Phone contacts");
     EXPECT_EQ(greeting["softkeys"], json::parse(R"([{"text": "OK", "enabled": true}])"));
 
+    // A file that cannot be written is refused with the system's reason.
+    ProcessResult unwritable =
+        Console(device_, {"screenshot", (dir_ / "no-such-dir" / "screen.png").string()});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_NE(unwritable.err.find("screen.png: No such file or directory"), std::string::npos)
+        << unwritable.err;
+
     // The first message of the Inbox, Reply, the text, Send.
     Run(device_, {"menu", "OK"});
     const std::vector<json> inbox = Lines(Run(device_, {"sms", "list", "--json"}));

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -73,7 +75,9 @@ int ScreenshotToOutput(Console& console) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "vantorel-shot-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
-        console.error = "cannot make a temporary directory for the screenshot";
+        console.error = "cannot make a temporary directory for the screenshot in " +
+                        std::filesystem::temp_directory_path().string() + ": " +
+                        std::strerror(errno);
         return kFailed;
     }
     const std::filesystem::path dir = pattern;

@@ -103,8 +103,13 @@ bool Session::WalkMenuLocked(std::u16string_view path, std::string* error) {
     });
     if (box) {
         const bool cancel = (box->type & MB_TYPEMASK) == MB_OKCANCEL;
-        if (path == u"OK" || (cancel && path == u"Cancel")) {
-            return PressLocked(path == u"OK" ? VK_TSOFT1 : VK_TSOFT2);
+        const std::u16string_view soft = PathPart(path, 0);
+        if (soft == u"OK" || (cancel && soft == u"Cancel")) {
+            if (soft != path) {
+                *error = "soft key \"" + handset::user::view::ToUtf8(soft) + "\" opens no menu";
+                return false;
+            }
+            return PressLocked(soft == u"OK" ? VK_TSOFT1 : VK_TSOFT2);
         }
         *error = "no soft key \"" + handset::user::view::ToUtf8(PathPart(path, 0)) +
                  "\" on the screen: the message box \"" +

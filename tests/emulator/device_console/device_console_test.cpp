@@ -378,8 +378,8 @@ TEST_F(DeviceConsole, HelpShowsEveryCommand) {
     EXPECT_EQ(help.status, 0);
     for (const char* command :
          {"sms", "store", "config", "network", "sim", "contacts", "key", "type", "menu", "dump",
-          "screenshot", "wait", "clock", "script", "--device DIR", "--network DIR", "--demo",
-          "--verbose", "--version"}) {
+          "screenshot", "wait", "clock", "script", "devices", "wait-for-device", "power-off",
+          "--device DIR", "--network DIR", "--demo", "--verbose", "--version", "Examples:"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
     ConsoleRun receive = Console({"sms", "receive", "--help"});

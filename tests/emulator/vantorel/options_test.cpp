@@ -70,7 +70,7 @@ TEST(EmulatorOptions, HelpVersionAndTheFaultNamesEndTheRunAtOnce) {
     for (const char* text :
          {"--device", "--network", "--scale", "--headless", "--script", "--fault", "--demo",
           "--verbose", "--list-faults", "--version", "--help", "F1", "Escape", "BackSpace",
-          "Exit status", "vantorel-device script", "sim store"}) {
+          "Exit status", "vantorel-device script", "sim store", "power-off", "Examples:"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(Parsed({"-h"}).out, help.out);

@@ -190,6 +190,8 @@ int main(int argc, char** argv) {
         ready = true;
         status = window->Run(host, options.scale, title);
     }
+    // A signal from now on finds no session to stop.
+    stopSignals.reset();
     handset::control::StopServer();
     if (window) {
         window->CloseDisplay();

@@ -102,9 +102,9 @@ bool Session::WalkMenuLocked(std::u16string_view path, std::string* error) {
         }
     });
     if (box) {
-        const bool cancel = (box->type & MB_TYPEMASK) == MB_OKCANCEL;
+        const bool hasCancel = (box->type & MB_TYPEMASK) == MB_OKCANCEL;
         const std::u16string_view soft = PathPart(path, 0);
-        if (soft == u"OK" || (cancel && soft == u"Cancel")) {
+        if (soft == u"OK" || (hasCancel && soft == u"Cancel")) {
             if (soft != path) {
                 *error = "soft key \"" + handset::user::view::ToUtf8(soft) + "\" opens no menu";
                 return false;
@@ -114,7 +114,7 @@ bool Session::WalkMenuLocked(std::u16string_view path, std::string* error) {
         *error = "no soft key \"" + handset::user::view::ToUtf8(PathPart(path, 0)) +
                  "\" on the screen: the message box \"" +
                  handset::user::view::ToUtf8(box->caption) + "\" is up, with the soft key" +
-                 (cancel ? "s OK and Cancel" : " OK");
+                 (hasCancel ? "s OK and Cancel" : " OK");
         return false;
     }
     handset::shell::MenuWalk walk = handset::shell::WalkMenu(GetForegroundWindow(), path);

@@ -1,6 +1,8 @@
 // Which network a device is on, and joining, leaving and changing its number there.
 // Every change of an entry happens under the directory's lock, so two devices claiming
 // one number cannot both win.
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <system_error>
 
@@ -20,8 +22,15 @@ bool Fail(std::string* error, std::string text) {
 }
 
 bool Remember(std::string_view key, std::string_view value, std::string* error) {
-    return device::Setting(key, "") == value || device::SetSetting(key, value) ||
-           Fail(error, "cannot write the settings of " + device::Root().string());
+    if (device::Setting(key, "") == value) {
+        return true;
+    }
+    errno = 0; // SetSetting leaves the system's reason when the file cannot be written
+    if (device::SetSetting(key, value)) {
+        return true;
+    }
+    const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+    return Fail(error, "cannot write the settings of " + device::Root().string() + reason);
 }
 
 // Claims `number` for the current device, refused when a live device of the network

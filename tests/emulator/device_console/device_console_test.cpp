@@ -281,6 +281,17 @@ TEST_F(DeviceConsole, CompletionAndTheManPageKnowEveryCommand) {
     EXPECT_FALSE(fs::exists(device));
 }
 
+// A write that fails says what the system said.
+TEST_F(DeviceConsole, ASettingThatCannotBeWrittenGivesTheSystemsReason) {
+    ASSERT_EQ(OnDevice({"sms", "receive", "--from", "+1", "hi"}).status, 0);
+    fs::remove(device / "settings.ini");
+    fs::create_directory(device / "settings.ini");
+    ConsoleRun run = OnDevice({"config", "own-number", "+15557777"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vantorel-device: cannot write the settings of " + device.string() +
+                           ": Is a directory\n");
+}
+
 // A PNG's bytes would garble a terminal: `screenshot -` wants its output sent elsewhere.
 TEST_F(DeviceConsole, AScreenshotIsNotWrittenOnATerminal) {
     const std::string console = VT_BINARY_DIR "/emulator/device_console/vantorel-device";

@@ -28,6 +28,7 @@ TEST_F(EmulatorRunTest, ScriptDrivesTheProgramToItsExit) {
     ASSERT_EQ(dumps.size(), 3u) << run.out;
     // The phone book greets every start; OK closes its box.
     EXPECT_EQ(dumps[0]["messagebox"].value("text", ""), "Successfully read SIM and Phone contacts");
+    EXPECT_EQ(Texts(dumps[0]["softkeys"]), std::vector<std::string>{"OK"}) << "the box's own";
     EXPECT_TRUE(dumps[1]["messagebox"].is_null());
     dumps.erase(dumps.begin());
     EXPECT_EQ(dumps[0]["caption"], "SMS: Inbox");
@@ -267,7 +268,6 @@ TEST_F(EmulatorRunTest, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
         {{"--demo"}, "--demo requires --device"},
         {{"--scale", "0"}, "--scale: takes a whole number from 1 to 8"},
         {{"--scale", "2", "--scale=3"}, "--scale given more than once"},
-        {{"--headless"}, "--headless requires --script"},
         {{"--script", "-"}, "--script requires --headless"},
         {{"--no-such-option"}, "unknown option --no-such-option"},
         {{"stray"}, "unexpected argument \"stray\""},

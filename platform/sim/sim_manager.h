@@ -50,6 +50,11 @@ class SimManager {
     void Follow();
     // Delivers the changes logged since the cursor; false when the card cannot be read.
     bool DeliverPending();
+    // Calls the callbacks of the handles that came before `change.seq`.
+    void Announce(const Change& change);
+    // After the log lost changes the handles never heard of: every location as the card
+    // holds it now, stored or deleted, and the cursor at the change that made it so.
+    bool ReadCardAgain();
     bool AnyNotifyingLocked() const;
 
     std::mutex lock_; // handles, cursor, delivery state

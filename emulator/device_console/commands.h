@@ -63,5 +63,11 @@ void AddConfigCommands(vantorel::cli::CommandLine& line, Console& console);
 void AddNetworkCommands(vantorel::cli::CommandLine& line, Console& console);
 void AddSimCommands(vantorel::cli::CommandLine& line, Console& console);
 void AddContactsCommands(vantorel::cli::CommandLine& line, Console& console);
+// config modem, modem status, sim pull: after AddConfigCommands and AddSimCommands.
+void AddModemCommands(vantorel::cli::CommandLine& line, Console& console);
+// The modem lines of `config show`.
+void ShowModem(std::ostream& out);
+// An `sms list --json` line with the encoding and the number of parts of its text.
+std::string WithSegments(const std::string& line, const std::optional<std::string>& text);
 // key, type, menu, dump, screenshot, wait, clock, script: on the running handset.
 void AddHandsetCommands(vantorel::cli::CommandLine& line, Console& console);

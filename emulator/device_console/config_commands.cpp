@@ -37,6 +37,7 @@ int Show(Console& console) {
     *console.out << "own-number  " << network::OwnNumber() << "\n"
                  << "network     " << network::Directory().string() << "\n"
                  << "status      " << Status() << "\n";
+    ShowModem(*console.out);
     return kDone;
 }
 

@@ -10,6 +10,7 @@
 #include "handset/device_root.h"
 #include "handset/faults.h"
 #include "handset/menu_walk.h"
+#include "handset/phone.h"
 #include "inputs.h"
 #include "options.h"
 #include "run_script.h"
@@ -111,6 +112,11 @@ int main(int argc, char** argv) {
     if (!vantorel::JoinNetwork(options.network, &error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
     }
+    // A device bound to a phone sends and receives through it while the handset runs.
+    struct StopsLine {
+        std::shared_ptr<handset::phone::PhoneLine> line = handset::phone::StartLine();
+        ~StopsLine() { handset::phone::StopLine(line); }
+    } phoneLine;
 
     vantorel::Session session(root);
     for (const auto& fault : options.faults) {

@@ -128,6 +128,8 @@ const std::vector<std::string_view>& KnownNames() {
         "CreateWindowExW",
         "DeleteFileW",
         "DialogBoxIndirectParamW",
+        "GSM_InitConnection",
+        "GSM_SendSMS",
         "GetFileAttributesW",
         "IFolder::get_Items",
         "IMAPIFolder::CreateMessage",

@@ -9,6 +9,7 @@
 #include "buffers.h"
 #include "database.h"
 #include "handset/clock.h"
+#include "line_queue.h"
 #include "message_rows.h"
 #include "object.h"
 #include "schema.h"
@@ -233,6 +234,9 @@ std::optional<std::vector<StoredMessage>> MessageStore::List(Folder folder, std:
         message.sender = Utf8(data.sender);
         message.deliveryTime = data.deliveryTime;
         message.modificationTime = data.modificationTime;
+        if (folder == Folder::Outbox) {
+            message.notSent = NotSentReason(*db_, data.id);
+        }
         std::vector<RecipientData> recipients;
         if (HRESULT hr = LoadRecipients(*db_, data.id, &recipients); FAILED(hr)) {
             Fail(error, Describe(*db_, hr));

@@ -61,6 +61,7 @@ class CardDatabase {
                                              std::string* error);
     bool Delete(int location, std::string* error);
     bool Clear(std::string* error);
+    bool ReplaceAll(int locations, const std::vector<NewEntry>& entries, std::string* error);
 
   private:
     CardDatabase(sqlite3* db, std::filesystem::path root) : db_(db), root_(std::move(root)) {}

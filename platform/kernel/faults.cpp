@@ -128,6 +128,7 @@ const std::vector<std::string_view>& KnownNames() {
         "CreateWindowExW",
         "DeleteFileW",
         "DialogBoxIndirectParamW",
+        "GSM_DeleteSMS",
         "GSM_InitConnection",
         "GSM_SendSMS",
         "GetFileAttributesW",

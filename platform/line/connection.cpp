@@ -207,7 +207,12 @@ std::optional<std::vector<GSM_SMSMessage>> Connection::Incoming(std::string* why
 }
 
 bool Connection::Delete(GSM_SMSMessage part, std::string* why) {
-    GSM_Error status = GSM_DeleteSMS(machine_, &part);
+    GSM_Error status;
+    if (std::optional<int64_t> fault = faults::Check("GSM_DeleteSMS")) {
+        status = *fault ? static_cast<GSM_Error>(*fault) : ERR_TIMEOUT;
+    } else {
+        status = GSM_DeleteSMS(machine_, &part);
+    }
     if (status != ERR_NONE) {
         *why = "the phone did not delete a received message: " + Say(status);
         return false;

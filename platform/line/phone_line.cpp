@@ -57,7 +57,8 @@ class PhoneLine final : public line::Line, public std::enable_shared_from_this<P
     }
     void RoundNow() {
         std::unique_lock lock(mutex_);
-        unsigned long wanted = rounds_ + 2; // the one under way may have begun before
+        // A round under way may have read the store before the caller wrote to it.
+        unsigned long wanted = rounds_ + (inRound_ ? 2 : 1);
         sendDue_ = true;
         roundDue_ = true;
         wake_.notify_all();
@@ -72,15 +73,26 @@ class PhoneLine final : public line::Line, public std::enable_shared_from_this<P
         std::string error;
         std::unique_ptr<mapi::LineStore> store = mapi::LineStore::Open(device::Root(), &error);
         std::unique_lock state(mutex_);
-        while (!stopping_) {
+        for (;;) {
+            // A message submitted just before the handset stops still goes out when the
+            // phone is there.
+            const bool last = stopping_;
+            if (last && !(sendDue_ && connection_)) {
+                break;
+            }
             bool mine = lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0;
+            inRound_ = true;
             state.unlock();
             if (mine && store) {
                 Round(*store);
             }
             state.lock();
+            inRound_ = false;
             ++rounds_;
             done_.notify_all();
+            if (last) {
+                break;
+            }
             wake_.wait_for(state, timing_.poll, [&] { return stopping_ || roundDue_ || sendDue_; });
             roundDue_ = false;
         }
@@ -277,6 +289,7 @@ class PhoneLine final : public line::Line, public std::enable_shared_from_this<P
     bool answeredBefore_ = false;
     std::string why_ = "not asked yet";
     unsigned long rounds_ = 0;
+    bool inRound_ = false;
     std::thread thread_;
 };
 

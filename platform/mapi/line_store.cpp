@@ -151,6 +151,7 @@ LineStore::~LineStore() = default;
 std::optional<std::vector<OwedMessage>> LineStore::Owed(std::string* error) {
     std::lock_guard guard(db_->Mutex());
     std::vector<OwedMessage> owed;
+    std::vector<std::string> accepted; // of each, until its recipients are known
     HRESULT hr;
     {
         Statement list = db_->Prepare("SELECT m.id, m.subject, o.reference, o.accepted, o.why"
@@ -167,7 +168,7 @@ std::optional<std::vector<OwedMessage>> LineStore::Owed(std::string* error) {
             message.id = list.Int64(0);
             message.text = list.OptionalText16(1).value_or(u"");
             message.reference = static_cast<int>(list.Int64(2));
-            message.accepted = SplitCounts(list.Text(3), 0);
+            accepted.push_back(list.Text(3));
             message.why = list.Text(4);
             owed.push_back(std::move(message));
         }
@@ -176,17 +177,17 @@ std::optional<std::vector<OwedMessage>> LineStore::Owed(std::string* error) {
             return std::nullopt;
         }
     }
-    for (OwedMessage& message : owed) {
+    for (size_t i = 0; i < owed.size(); ++i) {
+        OwedMessage& message = owed[i];
         std::vector<RecipientData> recipients;
         if (hr = LoadRecipients(*db_, message.id, &recipients); FAILED(hr)) {
             Fail(error, Describe(*db_, hr));
             return std::nullopt;
         }
-        std::string accepted = JoinCounts(message.accepted);
         for (const RecipientData& recipient : recipients) {
             message.recipients.push_back(Utf8FromUtf16(recipient.address));
         }
-        message.accepted = SplitCounts(accepted, message.recipients.size());
+        message.accepted = SplitCounts(accepted[i], message.recipients.size());
     }
     return owed;
 }

@@ -36,12 +36,6 @@ class PhoneLine final : public line::Line, public std::enable_shared_from_this<P
         sendDue_ = true;
         wake_.notify_all();
     }
-    std::string Describe() override {
-        std::lock_guard guard(mutex_);
-        return "the phone of " + config_.string() +
-               (answers_ ? " (it answers)" : " (" + why_ + ")");
-    }
-
     void Start() {
         thread_ = std::thread([this] { Run(); });
     }
@@ -74,10 +68,10 @@ class PhoneLine final : public line::Line, public std::enable_shared_from_this<P
         std::unique_ptr<mapi::LineStore> store = mapi::LineStore::Open(device::Root(), &error);
         std::unique_lock state(mutex_);
         for (;;) {
-            // A message submitted just before the handset stops still goes out when the
-            // phone is there.
+            // A message submitted just before the handset stops still gets its try: it
+            // goes out, or keeps why not.
             const bool last = stopping_;
-            if (last && !(sendDue_ && connection_)) {
+            if (last && !sendDue_) {
                 break;
             }
             bool mine = lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0;
@@ -133,9 +127,8 @@ class PhoneLine final : public line::Line, public std::enable_shared_from_this<P
         std::string why;
         connection_ = Connection::Open(config_, &why);
         std::lock_guard guard(mutex_);
-        answers_ = connection_ != nullptr;
-        why_ = answers_ ? std::string() : why;
-        return answers_;
+        why_ = connection_ ? std::string() : why;
+        return connection_ != nullptr;
     }
 
     std::string WhyNot() {
@@ -146,7 +139,6 @@ class PhoneLine final : public line::Line, public std::enable_shared_from_this<P
     void Lost(const std::string& why) {
         connection_.reset();
         std::lock_guard guard(mutex_);
-        answers_ = false;
         answeredBefore_ = false;
         why_ = why;
     }
@@ -285,7 +277,6 @@ class PhoneLine final : public line::Line, public std::enable_shared_from_this<P
     bool stopping_ = false;
     bool sendDue_ = true; // at start
     bool roundDue_ = false;
-    bool answers_ = false;
     bool answeredBefore_ = false;
     std::string why_ = "not asked yet";
     unsigned long rounds_ = 0;

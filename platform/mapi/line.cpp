@@ -4,8 +4,6 @@
 
 #include <mutex>
 
-#include "handset/network.h"
-
 namespace handset::line {
 namespace {
 
@@ -13,9 +11,6 @@ class NetworkLine final : public Line {
   public:
     bool QueuesInOutbox() const override { return false; }
     void Submitted() override {}
-    std::string Describe() override {
-        return "the network of handsets (" + network::Directory().string() + ")";
-    }
 };
 
 std::mutex installedMutex;

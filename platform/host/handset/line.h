@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 namespace handset::line {
 
@@ -16,8 +15,6 @@ class Line {
     virtual bool QueuesInOutbox() const = 0;
     // Told after the store committed a submitted message.
     virtual void Submitted() = 0;
-    // One line of what the line is and whether it answers, for `config show`.
-    virtual std::string Describe() = 0;
 };
 
 // The line of this process's device: the one installed, else the network of handsets.

@@ -182,6 +182,12 @@ void OnCommand(HWND screen, WPARAM wParam, LPARAM lParam) {
     case IDM_REMOVE_LIST: RemoveShownList(screen); break;
     case IDM_DELETE_MEMBER: DeleteSelectedMember(screen); break;
     case IDM_SELECT: SelectShownList(screen); break;
+    case IDCANCEL:
+        // The handset's Back key leaves the picker as its Back soft key does.
+        if (ListTable == NULL || ListTable->selection != -2) {
+            break;
+        }
+        [[fallthrough]];
     case IDM_BACK:
         if (ListTable != NULL) {
             ListTable->selection = -1;

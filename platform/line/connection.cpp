@@ -22,6 +22,15 @@ std::string FieldText(const unsigned char* text) {
     return utf8::Utf8FromUtf16(units);
 }
 
+// The library's call, unless a test makes it fail (by default as a phone that does not
+// answer).
+template <typename Call> GSM_Error GammuCall(std::string_view name, Call call) {
+    if (std::optional<int64_t> fault = faults::Check(name)) {
+        return *fault ? static_cast<GSM_Error>(*fault) : ERR_TIMEOUT;
+    }
+    return call();
+}
+
 } // namespace
 
 bool IsNoAnswer(GSM_Error error) {
@@ -61,11 +70,7 @@ std::unique_ptr<Connection> Connection::Open(const std::filesystem::path& config
     settings->UseGlobalDebugFile = FALSE;
     GSM_SetConfigNum(machine, 1);
     std::string device = settings->Device ? settings->Device : "";
-    if (std::optional<int64_t> fault = faults::Check("GSM_InitConnection")) {
-        status = *fault ? static_cast<GSM_Error>(*fault) : ERR_TIMEOUT;
-    } else {
-        status = GSM_InitConnection(machine, 1);
-    }
+    status = GammuCall("GSM_InitConnection", [&] { return GSM_InitConnection(machine, 1); });
     if (status != ERR_NONE) {
         GSM_FreeStateMachine(machine);
         *error = "no phone answers at " + device + ": " + Say(status);
@@ -149,12 +154,7 @@ Connection::SendResult Connection::Send(GSM_SMSMessage part, const std::string& 
     part.PDU = SMS_Submit;
     GSM_SetSendSMSStatusCallback(machine_, &Connection::OnReport, this);
     report_ = -1;
-    GSM_Error status;
-    if (std::optional<int64_t> fault = faults::Check("GSM_SendSMS")) {
-        status = *fault ? static_cast<GSM_Error>(*fault) : ERR_TIMEOUT;
-    } else {
-        status = GSM_SendSMS(machine_, &part);
-    }
+    GSM_Error status = GammuCall("GSM_SendSMS", [&] { return GSM_SendSMS(machine_, &part); });
     if (status != ERR_NONE) {
         *why = (IsNoAnswer(status) ? "the phone did not answer: " : "the phone refused it: ") +
                Say(status);
@@ -207,12 +207,7 @@ std::optional<std::vector<GSM_SMSMessage>> Connection::Incoming(std::string* why
 }
 
 bool Connection::Delete(GSM_SMSMessage part, std::string* why) {
-    GSM_Error status;
-    if (std::optional<int64_t> fault = faults::Check("GSM_DeleteSMS")) {
-        status = *fault ? static_cast<GSM_Error>(*fault) : ERR_TIMEOUT;
-    } else {
-        status = GSM_DeleteSMS(machine_, &part);
-    }
+    GSM_Error status = GammuCall("GSM_DeleteSMS", [&] { return GSM_DeleteSMS(machine_, &part); });
     if (status != ERR_NONE) {
         *why = "the phone did not delete a received message: " + Say(status);
         return false;

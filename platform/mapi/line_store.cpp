@@ -12,6 +12,7 @@
 
 #include "database.h"
 #include "handset/clock.h"
+#include "host_store.h"
 #include "line_queue.h"
 #include "message_rows.h"
 #include "objects.h"
@@ -28,21 +29,6 @@ constexpr const char* kLineTables =
     " accepted TEXT NOT NULL DEFAULT '',"
     " why TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE IF NOT EXISTS line_received(identity TEXT PRIMARY KEY)";
-
-bool Fail(std::string* error, std::string text) {
-    *error = std::move(text);
-    return false;
-}
-
-std::string Describe(Database& db, HRESULT hr) {
-    if (hr == MAPI_E_NOT_FOUND) {
-        return "the device has no message store named SMS";
-    }
-    if (hr == MAPI_E_BUSY) {
-        return "store.db is locked by another process";
-    }
-    return "store.db: " + db.LastMessage();
-}
 
 // "2,0,1": the accepted parts of each recipient.
 std::string JoinCounts(const std::vector<int>& counts) {
@@ -62,22 +48,6 @@ std::vector<int> SplitCounts(const std::string& text, size_t recipients) {
     }
     counts.resize(recipients, 0);
     return counts;
-}
-
-HRESULT SmsFolder(Database& db, ULONG kind, int64_t* folderId) {
-    HRESULT hr;
-    Statement store = db.Prepare("SELECT id FROM stores WHERE display_name = 'SMS' COLLATE NOCASE"
-                                 " ORDER BY position, id LIMIT 1",
-                                 &hr);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    int rc = store.Step();
-    if (rc != SQLITE_ROW) {
-        return rc == SQLITE_DONE ? MAPI_E_NOT_FOUND : db.ResultOf(rc);
-    }
-    int64_t storeId = store.Int64(0);
-    return FindFolder(db, storeId, kind, folderId);
 }
 
 } // namespace
@@ -214,7 +184,7 @@ bool LineStore::Keep(const OwedMessage& message, std::string* error) {
 bool LineStore::MarkSent(int64_t id, uint64_t at, std::string* error) {
     std::lock_guard guard(db_->Mutex());
     int64_t sentItems;
-    if (HRESULT hr = SmsFolder(*db_, PR_IPM_SENTMAIL_ENTRYID, &sentItems); FAILED(hr)) {
+    if (HRESULT hr = FindSmsFolder(*db_, Folder::SentItems, &sentItems); FAILED(hr)) {
         return Fail(error, Describe(*db_, hr));
     }
     Transaction transaction(*db_);
@@ -259,7 +229,7 @@ std::optional<bool> LineStore::Receive(const std::string& identity, const std::s
                                        std::string* error) {
     std::lock_guard guard(db_->Mutex());
     MessageData message;
-    if (HRESULT hr = SmsFolder(*db_, PR_CE_IPM_INBOX_ENTRYID, &message.folderId); FAILED(hr)) {
+    if (HRESULT hr = FindSmsFolder(*db_, Folder::Inbox, &message.folderId); FAILED(hr)) {
         Fail(error, Describe(*db_, hr));
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include "buffers.h"
 #include "database.h"
 #include "handset/clock.h"
+#include "host_store.h"
 #include "line_queue.h"
 #include "message_rows.h"
 #include "object.h"
@@ -22,21 +23,6 @@ namespace {
 
 // The demonstration's newest message arrived this long before the device's now.
 constexpr uint64_t kDemoNewestAge = 25ull * 60 * 10'000'000;
-
-bool Fail(std::string* error, std::string text) {
-    *error = std::move(text);
-    return false;
-}
-
-std::string Describe(Database& db, HRESULT hr) {
-    if (hr == MAPI_E_NOT_FOUND) {
-        return "the device has no message store named SMS";
-    }
-    if (hr == MAPI_E_BUSY) {
-        return "store.db is locked by another process";
-    }
-    return "store.db: " + db.LastMessage();
-}
 
 std::optional<std::u16string> Utf16(const std::optional<std::string>& text) {
     if (!text) {
@@ -73,6 +59,18 @@ HRESULT FindSmsStore(Database& db, int64_t* storeId, int64_t* position) {
     return S_OK;
 }
 
+} // namespace
+
+std::string Describe(Database& db, HRESULT hr) {
+    if (hr == MAPI_E_NOT_FOUND) {
+        return "the device has no message store named SMS";
+    }
+    if (hr == MAPI_E_BUSY) {
+        return "store.db is locked by another process";
+    }
+    return "store.db: " + db.LastMessage();
+}
+
 HRESULT FindSmsFolder(Database& db, Folder folder, int64_t* folderId) {
     int64_t storeId, position;
     if (HRESULT hr = FindSmsStore(db, &storeId, &position); FAILED(hr)) {
@@ -80,8 +78,6 @@ HRESULT FindSmsFolder(Database& db, Folder folder, int64_t* folderId) {
     }
     return FindFolder(db, storeId, kFolderKinds[static_cast<int>(folder)].tag, folderId);
 }
-
-} // namespace
 
 std::unique_ptr<MessageStore> MessageStore::Open(const std::filesystem::path& deviceRoot,
                                                  std::string* error) {

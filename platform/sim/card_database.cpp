@@ -201,14 +201,9 @@ bool CardDatabase::Read(int location, std::optional<SimEntry>* entry, std::strin
     Query query(db_, "SELECT name, number FROM entries WHERE location = ?1");
     query.Bind(1, location);
     switch (query.Step()) {
-    case SQLITE_ROW:
-        *entry = SimEntry{location, query.Text(0), query.Text(1)};
-        return true;
-    case SQLITE_DONE:
-        entry->reset();
-        return true;
-    default:
-        return Fail(error);
+    case SQLITE_ROW: *entry = SimEntry{location, query.Text(0), query.Text(1)}; return true;
+    case SQLITE_DONE: entry->reset(); return true;
+    default: return Fail(error);
     }
 }
 
@@ -251,8 +246,8 @@ std::optional<std::vector<Change>> CardDatabase::ChangesAfter(int64_t seq, int l
     std::vector<Change> changes;
     int rc;
     while ((rc = query.Step()) == SQLITE_ROW) {
-        changes.push_back(Change{query.Int(0), static_cast<int>(query.Int(1)),
-                                 static_cast<int>(query.Int(2))});
+        changes.push_back(
+            Change{query.Int(0), static_cast<int>(query.Int(1)), static_cast<int>(query.Int(2))});
     }
     if (rc != SQLITE_DONE) {
         Fail(error);
@@ -288,8 +283,7 @@ std::optional<int> CardDatabase::FirstFree(int locations, std::string* error) {
     return free >= 1 && free <= locations ? static_cast<int>(free) : 0;
 }
 
-bool CardDatabase::StoreOne(const NewEntry& entry, int locations, int* stored,
-                            std::string* error) {
+bool CardDatabase::StoreOne(const NewEntry& entry, int locations, int* stored, std::string* error) {
     if (std::string problem = EntryProblem(entry); !problem.empty()) {
         *error = problem;
         return false;
@@ -374,11 +368,7 @@ bool CardDatabase::Delete(int location, std::string* error) {
     return true;
 }
 
-bool CardDatabase::Clear(std::string* error) {
-    WriteTransaction transaction(db_);
-    if (!transaction.Begin()) {
-        return Fail(error);
-    }
+bool CardDatabase::RemoveAll(std::string* error) {
     std::optional<std::vector<SimEntry>> entries = List(error);
     if (!entries) {
         return false;
@@ -388,7 +378,15 @@ bool CardDatabase::Clear(std::string* error) {
             return false;
         }
     }
-    if (!Exec("DELETE FROM entries", error)) {
+    return Exec("DELETE FROM entries", error);
+}
+
+bool CardDatabase::Clear(std::string* error) {
+    WriteTransaction transaction(db_);
+    if (!transaction.Begin()) {
+        return Fail(error);
+    }
+    if (!RemoveAll(error)) {
         return false;
     }
     if (!transaction.Commit()) {
@@ -409,16 +407,7 @@ bool CardDatabase::ReplaceAll(int locations, const std::vector<NewEntry>& entrie
     if (!transaction.Begin()) {
         return Fail(error);
     }
-    std::optional<std::vector<SimEntry>> old = List(error);
-    if (!old) {
-        return false;
-    }
-    for (const SimEntry& entry : *old) {
-        if (!LogChange(kDeleted, entry.location, error)) {
-            return false;
-        }
-    }
-    if (!Exec("DELETE FROM entries", error)) {
+    if (!RemoveAll(error)) {
         return false;
     }
     Query update(db_, "UPDATE card SET locations = ?1 WHERE id = 1");

@@ -69,6 +69,8 @@ class CardDatabase {
     bool Exec(const char* sql, std::string* error);
     bool Fail(std::string* error) const;
     bool LogChange(int code, int location, std::string* error);
+    // Empties every location, each deletion logged, inside the caller's transaction.
+    bool RemoveAll(std::string* error);
     std::optional<int> FirstFree(int locations, std::string* error);
     bool StoreOne(const NewEntry& entry, int locations, int* stored, std::string* error);
 

@@ -24,7 +24,7 @@
 
 namespace handset::phone {
 
-class PhoneLine final : public line::Line, public std::enable_shared_from_this<PhoneLine> {
+class PhoneLine final : public line::Line {
   public:
     PhoneLine(std::filesystem::path config, LineTiming timing)
         : config_(std::move(config)), timing_(timing) {}

@@ -71,8 +71,8 @@ ParsedLine ParseMenu(std::string_view args) {
     return {MenuCommand{std::move(*path)}, {}};
 }
 
-// Words separated by spaces; a word in double quotes may hold spaces, and \" or \\
-// inside it stand for the character.
+// Words separated by spaces; a word in double quotes may hold spaces, and inside it
+// \" or \\ stand for the character.
 std::optional<std::vector<std::string>> SplitWords(std::string_view text, std::string* error) {
     std::vector<std::string> words;
     size_t i = 0;

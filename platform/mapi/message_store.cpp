@@ -72,7 +72,7 @@ std::string Describe(Database& db, HRESULT hr) {
 }
 
 HRESULT FindSmsFolder(Database& db, Folder folder, int64_t* folderId) {
-    int64_t storeId, position;
+    int64_t storeId = 0, position = 0;
     if (HRESULT hr = FindSmsStore(db, &storeId, &position); FAILED(hr)) {
         return hr;
     }

@@ -20,13 +20,12 @@ void PrintReport(std::ostream& out, const phone::Report& report) {
 }
 
 int Bind(const std::string& file, Console& console) {
-    if (!console.OpenDevice(false)) {
+    // Nothing is made or changed for a phone that does not answer.
+    std::optional<phone::Report> answered = phone::Ask(file, &console.error);
+    if (!answered || !console.OpenDevice(false) || !phone::Bind(file, &console.error)) {
         return kFailed;
     }
-    phone::Report report;
-    if (!phone::Bind(file, &report, &console.error)) {
-        return kFailed;
-    }
+    const phone::Report& report = *answered;
     *console.out << "bound to " << report.manufacturer << " " << report.model << " at "
                  << report.device << " (a running handset uses it from its next start)\n";
     return kDone;

@@ -37,22 +37,17 @@ std::optional<Report> Ask(const std::filesystem::path& config, std::string* erro
     return connection->Ask();
 }
 
-bool Bind(const std::filesystem::path& config, Report* report, std::string* error) {
+bool Bind(const std::filesystem::path& config, std::string* error) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(config, ec);
     if (ec) {
         *error = config.string() + ": " + ec.message();
         return false;
     }
-    std::optional<Report> answered = Ask(absolute, error);
-    if (!answered) {
-        return false;
-    }
     if (!device::SetSetting(kModemSetting, absolute.string())) {
-        *error = "cannot write the device's settings";
+        *error = "cannot keep " + absolute.string() + " in the device's settings";
         return false;
     }
-    *report = *answered;
     return true;
 }
 

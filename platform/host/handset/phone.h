@@ -46,9 +46,9 @@ std::optional<std::filesystem::path> BoundConfig();
 // phone answers. Nothing is changed.
 std::optional<Report> Ask(const std::filesystem::path& config, std::string* error);
 
-// Binds the current device to the phone of `config`, once it answered (Ask); false with
-// `error` and nothing changed otherwise.
-bool Bind(const std::filesystem::path& config, Report* report, std::string* error);
+// Binds the current device to the phone of `config` (made absolute); ask the phone first
+// (Ask), so that a device is bound only to one that answers.
+bool Bind(const std::filesystem::path& config, std::string* error);
 // Unbinds the current device: its messages travel on the network again.
 bool Unbind(std::string* error);
 

@@ -43,7 +43,7 @@ TEST_F(HandsetPhone, BindingChecksThePhoneAndConfigShowSaysWhichAnswers) {
     EXPECT_NE(refused.err.find("no phone answers at " + phone->Directory().string()),
               std::string::npos)
         << refused.err;
-    EXPECT_NE(Console({"config", "show"}).out.find("modem       none"), std::string::npos);
+    EXPECT_FALSE(fs::exists(device_)) << "a refused binding made the device";
 
     phone->PlugIn();
     ProcessResult bound = Console({"config", "modem", phone->Config().string()});

@@ -20,10 +20,11 @@ class PhoneLine : public ::testing::Test {
   protected:
     void SetUp() override {
         handset::clock::Set(Ticks("2026-12-24T09:00:00Z"));
-        handset::phone::Report report;
         std::string error;
-        ASSERT_TRUE(handset::phone::Bind(phone.Config(), &report, &error)) << error;
-        EXPECT_EQ(report.manufacturer, "Gammu");
+        std::optional<handset::phone::Report> report = handset::phone::Ask(phone.Config(), &error);
+        ASSERT_TRUE(report.has_value()) << error;
+        EXPECT_EQ(report->manufacturer, "Gammu");
+        ASSERT_TRUE(handset::phone::Bind(phone.Config(), &error)) << error;
     }
     void TearDown() override {
         handset::phone::StopLine(line);

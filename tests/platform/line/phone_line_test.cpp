@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "at_modem.h"
 #include "dummy_phone.h"
 #include "handset/phone.h"
 #include "handset/sim_card.h"
@@ -180,6 +181,47 @@ TEST_F(PhoneLine, ThePhonesSimPhoneBookReplacesTheCardAllOrNone) {
     EXPECT_FALSE(handset::phone::PullSim(&error).has_value());
     EXPECT_NE(error.find("no phone answers"), std::string::npos) << error;
     EXPECT_EQ(card->List(&error)->size(), 2u);
+}
+
+// The same parts through libGammu's AT driver, to a modem on a pseudo-terminal.
+TEST(PhoneLineOverAt, EachPartIsAPduTheModemIsGivenOnce) {
+    TestDevice device;
+    AtModem modem;
+    std::ofstream(device.Root() / "modem.rc")
+        << "[gammu]\ndevice = " << modem.Device() << "\nconnection = at\n";
+    // libGammu's AT driver takes some seconds to connect: the line connects once.
+    std::string error;
+    ASSERT_TRUE(handset::phone::Bind(device.Root() / "modem.rc", &error)) << error;
+
+    auto line = handset::phone::StartLine({std::chrono::hours(1), std::chrono::seconds(5)});
+    ASSERT_NE(line, nullptr);
+    const std::u16string text = std::u16string(99, u'c') + u"Ж";
+    ASSERT_EQ(SubmitSms({u"+15550200"}, text.c_str()), S_OK);
+    handset::phone::RunRound(*line);
+    handset::phone::StopLine(line);
+    EXPECT_TRUE(device.List(Folder::Outbox).empty());
+    EXPECT_EQ(device.List(Folder::SentItems).size(), 1u);
+
+    std::vector<std::string> pdus = modem.Pdus();
+    ASSERT_EQ(pdus.size(), 2u);
+    std::u16string joined;
+    for (size_t i = 0; i < pdus.size(); ++i) {
+        std::vector<unsigned char> frame(pdus[i].size() / 2);
+        ASSERT_TRUE(DecodeHexBin(
+            frame.data(), reinterpret_cast<const unsigned char*>(pdus[i].data()), pdus[i].size()));
+        GSM_SMSMessage part;
+        GSM_SetDefaultSMSData(&part);
+        ASSERT_EQ(GSM_DecodePDUFrame(nullptr, &part, frame.data(), frame.size(), nullptr, TRUE),
+                  ERR_NONE);
+        EXPECT_EQ(part.Coding, SMS_Coding_Unicode_No_Compression);
+        EXPECT_EQ(std::string(DecodeUnicodeString(part.Number)), "+15550200");
+        EXPECT_EQ(part.UDH.PartNumber, static_cast<int>(i + 1));
+        EXPECT_EQ(part.UDH.AllParts, 2);
+        for (size_t c = 0; part.Text[2 * c] != 0 || part.Text[2 * c + 1] != 0; ++c) {
+            joined.push_back(static_cast<char16_t>((part.Text[2 * c] << 8) | part.Text[2 * c + 1]));
+        }
+    }
+    EXPECT_EQ(joined, text);
 }
 
 } // namespace

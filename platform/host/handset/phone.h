@@ -69,7 +69,7 @@ std::shared_ptr<PhoneLine> StartLine(LineTiming timing = {});
 // Stops the line (waiting for a part being sent) and gives the device the network again.
 void StopLine(const std::shared_ptr<PhoneLine>& line);
 // Runs one round of the line now (send what is owed, take in what arrived) and waits for
-// it; for tests and the console.
+// it; for tests.
 void RunRound(PhoneLine& line);
 
 } // namespace handset::phone

@@ -76,7 +76,11 @@ int Import(const std::string& file, Console& console) {
     if (!store) {
         return kFailed;
     }
-    return store->AddAll(contacts, &console.error) ? kDone : kFailed;
+    if (!store->AddAll(contacts, &console.error)) {
+        return kFailed;
+    }
+    *console.out << "imported " << contacts.size() << " contacts\n";
+    return kDone;
 }
 
 } // namespace

@@ -69,20 +69,55 @@ int PullSim(Console& console) {
 
 } // namespace
 
+namespace {
+
+// The phone the device is bound to, asked now.
+struct Modem {
+    std::optional<std::filesystem::path> config;
+    std::optional<phone::Report> report; // absent when it does not answer
+    std::string why;
+};
+
+Modem AskModem() {
+    Modem modem;
+    modem.config = phone::BoundConfig();
+    if (modem.config) {
+        modem.report = phone::Ask(*modem.config, &modem.why);
+    }
+    return modem;
+}
+
+} // namespace
+
 void ShowModem(std::ostream& out) {
-    std::optional<std::filesystem::path> config = phone::BoundConfig();
-    if (!config) {
+    Modem modem = AskModem();
+    if (!modem.config) {
         out << "modem       none: messages travel on the network of handsets\n";
         return;
     }
-    out << "modem       " << config->string() << "\n";
-    std::string why;
-    if (std::optional<phone::Report> report = phone::Ask(*config, &why)) {
-        out << "phone       " << report->manufacturer << " " << report->model << " at "
-            << report->device << ", answers\n";
+    out << "modem       " << modem.config->string() << "\n";
+    if (modem.report) {
+        out << "phone       " << modem.report->manufacturer << " " << modem.report->model << " at "
+            << modem.report->device << ", answers\n";
     } else {
-        out << "phone       does not answer: " << why << "\n";
+        out << "phone       does not answer: " << modem.why << "\n";
     }
+}
+
+nlohmann::json ModemJson() {
+    Modem modem = AskModem();
+    if (!modem.config) {
+        return nullptr;
+    }
+    nlohmann::json json{{"config", modem.config->string()}, {"answers", modem.report.has_value()}};
+    if (modem.report) {
+        json["manufacturer"] = modem.report->manufacturer;
+        json["model"] = modem.report->model;
+        json["device"] = modem.report->device;
+    } else {
+        json["why"] = modem.why;
+    }
+    return json;
 }
 
 std::string WithSegments(const std::string& line, const std::optional<std::string>& text) {

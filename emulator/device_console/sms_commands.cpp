@@ -185,7 +185,11 @@ int Import(const std::string& file, Console& console) {
     if (!store) {
         return kFailed;
     }
-    return store->DeliverAll(*messages, &console.error) ? kDone : kFailed;
+    if (!store->DeliverAll(*messages, &console.error)) {
+        return kFailed;
+    }
+    *console.out << "imported " << messages->size() << " messages\n";
+    return kDone;
 }
 
 // "\r\n" and "\n" shown as the two characters \n, so one message stays one line.

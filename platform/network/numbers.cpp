@@ -36,4 +36,8 @@ std::string OwnNumber() {
     return NormalizeNumber(device::Setting(kOwnNumberKey, kDefaultOwnNumber));
 }
 
+std::string OwnNumberOf(const std::filesystem::path& root) {
+    return NormalizeNumber(device::SettingOf(root, kOwnNumberKey, kDefaultOwnNumber));
+}
+
 } // namespace handset::network

@@ -29,6 +29,8 @@ bool IsValidNumber(std::string_view number);
 
 // The current device's own number, normalized; kDefaultOwnNumber when unset.
 std::string OwnNumber();
+// The own number of another device root, read the same way.
+std::string OwnNumberOf(const std::filesystem::path& root);
 
 // $XDG_DATA_HOME/vantorel/network or ~/.local/share/vantorel/network.
 std::filesystem::path DefaultDirectory();

@@ -48,8 +48,8 @@ class HandsetNetwork : public EmulatorRunTest {
     // The phone book's greeting closed, New, the numbers, the text, Send, as a person does
     // it; the Send succeeded when the compose screen closed without a box.
     ProcessResult Send(const fs::path& device, const std::string& to, const std::string& text) {
-        ProcessResult run = Start(device, "key ACTION\nkey SOFT1\ntype " + to + "\nkey DOWN\ntype " + text +
-                                              "\nkey SOFT1\ndump\n");
+        ProcessResult run = Start(device, "key ACTION\nkey SOFT1\ntype " + to +
+                                              "\nkey DOWN\ntype " + text + "\nkey SOFT1\ndump\n");
         auto dumps = Dumps(run.out);
         EXPECT_EQ(dumps.size(), 1u) << run.out;
         if (dumps.size() == 1) {
@@ -258,13 +258,23 @@ TEST_F(HandsetNetwork, TheSecondDeviceClaimingANumberIsRefused) {
     EXPECT_NE(claim.err.find("the number +15550200 belongs to the device " + Canonical(b_)),
               std::string::npos)
         << claim.err;
+    EXPECT_FALSE(fs::exists(c)) << "the refused claim made the device";
+
+    // A device given the number of another while off the network cannot join with it.
+    ASSERT_EQ(Console(c, {"network", "leave"}).status, 0);
+    Number(c, "+15550100");
+    EXPECT_EQ(Console(c, {"network", "join"}).status, 1);
     ProcessResult show = Console(c, {"config", "show"});
     EXPECT_NE(show.out.find("own-number  +15550100\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("off the network"), std::string::npos) << show.out;
+
+    // Its handset, put on the network on the number of another, runs alone and says what
+    // to do.
+    Start(c, "", {"--network", network_.string()});
+    show = Console(c, {"config", "show"});
     EXPECT_NE(show.out.find("not on the network: +15550100 belongs to " + Canonical(a_)),
               std::string::npos)
         << show.out;
-
-    // Its handset, on the number of another, runs alone and says what to do.
     ProcessResult run = Send(c, "+15550200", "Who am I?");
     EXPECT_NE(run.err.find("not on the network"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("config own-number NUMBER"), std::string::npos) << run.err;

@@ -55,12 +55,22 @@ TEST_F(HandsetPhone, BindingChecksThePhoneAndConfigShowSaysWhichAnswers) {
         show.out.find("phone       Gammu Dummy at " + phone->Directory().string() + ", answers"),
         std::string::npos)
         << show.out;
+    json shown = json::parse(Console({"config", "show", "--json"}).out)["modem"];
+    EXPECT_EQ(shown["config"], phone->Config().string());
+    EXPECT_EQ(shown["answers"], true);
+    EXPECT_EQ(shown["manufacturer"], "Gammu");
+    phone->Unplug();
+    shown = json::parse(Console({"config", "show", "--json"}).out)["modem"];
+    EXPECT_EQ(shown["answers"], false);
+    EXPECT_NE(shown.value("why", "").find("no phone answers"), std::string::npos) << shown;
+    phone->PlugIn();
     ProcessResult status = Console({"modem", "status"});
     EXPECT_EQ(status.status, 0) << status.err;
     EXPECT_NE(status.out.find("imei          999999999999999"), std::string::npos) << status.out;
 
     EXPECT_EQ(Console({"config", "modem", "--none"}).status, 0);
     EXPECT_NE(Console({"config", "show"}).out.find("modem       none"), std::string::npos);
+    EXPECT_TRUE(json::parse(Console({"config", "show", "--json"}).out)["modem"].is_null());
     ProcessResult unbound = Console({"modem", "status"});
     EXPECT_EQ(unbound.status, 1);
     EXPECT_NE(unbound.err.find("bound to no phone"), std::string::npos) << unbound.err;

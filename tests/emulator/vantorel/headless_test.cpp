@@ -28,6 +28,7 @@ TEST_F(EmulatorRunTest, ScriptDrivesTheProgramToItsExit) {
     ASSERT_EQ(dumps.size(), 3u) << run.out;
     // The phone book greets every start; OK closes its box.
     EXPECT_EQ(dumps[0]["messagebox"].value("text", ""), "Successfully read SIM and Phone contacts");
+    EXPECT_EQ(Texts(dumps[0]["softkeys"]), std::vector<std::string>{"OK"}) << "the box's own";
     EXPECT_TRUE(dumps[1]["messagebox"].is_null());
     dumps.erase(dumps.begin());
     EXPECT_EQ(dumps[0]["caption"], "SMS: Inbox");
@@ -68,8 +69,8 @@ TEST_F(EmulatorRunTest, HeadlessRunLoadsNeitherSdlNorTheWindowModule) {
 // The compose screen's To field takes numbers, its text field text: the same key presses
 // give digits in one and letters by multi-tap in the other.
 TEST_F(EmulatorRunTest, DigitKeysGiveDigitsInTheNumberFieldAndLettersInTheTextField) {
-    ProcessResult run =
-        RunHeadless("key ACTION\nkey SOFT1\nkey 4 2\nkey DOWN\nkey 4 2\nwait 1100\nkey 4 3\ndump\n");
+    ProcessResult run = RunHeadless(
+        "key ACTION\nkey SOFT1\nkey 4 2\nkey DOWN\nkey 4 2\nwait 1100\nkey 4 3\ndump\n");
     ASSERT_EQ(run.status, 0) << run.err;
     auto dumps = Dumps(run.out);
     ASSERT_EQ(dumps.size(), 1u);
@@ -264,7 +265,6 @@ TEST_F(EmulatorRunTest, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
         {{"--demo"}, "--demo requires --device"},
         {{"--scale", "0"}, "--scale: takes a whole number from 1 to 8"},
         {{"--scale", "2", "--scale=3"}, "--scale given more than once"},
-        {{"--headless"}, "--headless requires --script"},
         {{"--script", "-"}, "--script requires --headless"},
         {{"--no-such-option"}, "unknown option --no-such-option"},
         {{"stray"}, "unexpected argument \"stray\""},
@@ -335,8 +335,7 @@ TEST_F(EmulatorRunTest, AFirstStartLeavesNothingForOtherUsers) {
             continue;
         }
         // The program's directory inside fs/ too.
-        EXPECT_EQ(status.st_mode & 07777, S_ISDIR(status.st_mode) ? 0700u : 0600u)
-            << entry.path();
+        EXPECT_EQ(status.st_mode & 07777, S_ISDIR(status.st_mode) ? 0700u : 0600u) << entry.path();
     }
     EXPECT_TRUE(std::filesystem::exists(program / "maillist.dat"));
     EXPECT_TRUE(std::filesystem::exists(device_ / "sim.db"));

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "handset/network.h"
+#include "handset/utf8.h"
 
 namespace network = handset::network;
 
@@ -70,7 +71,7 @@ void AddConfigCommands(vantorel::cli::CommandLine& line, Console& console) {
             [](std::string& text) {
                 return network::IsValidNumber(network::NormalizeNumber(text))
                            ? std::string()
-                           : "\"" + text +
+                           : "\"" + handset::utf8::Excerpt(text) +
                                  "\" is not a phone number (digits with an optional "
                                  "leading +)";
             },

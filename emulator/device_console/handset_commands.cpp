@@ -94,17 +94,17 @@ int ScreenshotToOutput(Console& console) {
 
 // The lines of a script in turn, stopping at the first that fails: "FILE:LINE: why".
 int RunScript(const std::string& name, Console& console) {
-    std::string text;
-    if (!vantorel::cli::ReadInput(name, &text, &console.error)) {
+    vantorel::cli::InputLines lines;
+    if (!lines.Open(name, &console.error)) {
         return kFailed;
     }
     auto client = console.Handset();
     if (!client) {
         return kFailed;
     }
-    std::istringstream lines(text);
     std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
+    while (lines.Next(&line, &console.error)) {
+        const int number = lines.Number();
         vantorel::ParsedLine parsed = vantorel::ParseLine(line);
         std::string output, why = parsed.error;
         const auto* shot =
@@ -122,7 +122,7 @@ int RunScript(const std::string& name, Console& console) {
             return kBadUsage;
         }
     }
-    return kDone;
+    return console.error.empty() ? kDone : kFailed;
 }
 
 } // namespace

@@ -119,14 +119,9 @@ int main(int argc, char** argv) {
     handset::controls::RegisterClasses();
     handset::shell::Install();
 
-    std::ifstream scriptFile;
-    std::istream* script = &std::cin;
-    if (options.script && *options.script != "-") {
-        scriptFile.open(*options.script);
-        if (!scriptFile) {
-            return Fail(kBadUsage, "cannot read the script " + *options.script);
-        }
-        script = &scriptFile;
+    vantorel::cli::InputLines script;
+    if (options.script && !script.Open(*options.script, &error)) {
+        return Fail(kBadUsage, "cannot read the script: " + error);
     }
 
     // The default device is a demonstration handset; a named one starts empty.
@@ -186,7 +181,7 @@ int main(int argc, char** argv) {
     } else if (options.headless) {
         ready = true;
         const std::string name = vantorel::cli::InputLabel(*options.script);
-        if (vantorel::RunScript(session, *script, name, std::cout, std::cerr)) {
+        if (vantorel::RunScript(session, script, name, std::cout, std::cerr)) {
             status = session.FinishAfterInput();
         } else {
             session.Finish(std::chrono::milliseconds(0));

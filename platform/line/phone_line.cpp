@@ -15,6 +15,7 @@
 #include "connection.h"
 #include "handset/clock.h"
 #include "handset/device_root.h"
+#include "handset/faults.h"
 #include "handset/line.h"
 #include "handset/line_store.h"
 #include "handset/network.h"
@@ -202,6 +203,7 @@ class PhoneLine final : public line::Line {
                     ++message.accepted[r];
                     message.why.clear();
                     store.Keep(message, &error);
+                    faults::KillPoint("PhoneLine", "kept");
                     continue;
                 }
                 message.why = why;
@@ -240,6 +242,7 @@ class PhoneLine final : public line::Line {
             if (!stored) {
                 continue; // the store is busy: it stays on the phone for the next read
             }
+            faults::KillPoint("PhoneLine", "stored");
             bool deleted = true;
             for (const GSM_SMSMessage& part : message.parts) {
                 deleted = connection_->Delete(part, &why) && deleted;

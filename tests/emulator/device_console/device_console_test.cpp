@@ -125,6 +125,12 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         {{"contacts", "add", "--name", "Ann", "+1"}, 2, "unexpected argument \"+1\""},
         {{"contacts", "add", "--name", "Ann", "--fax", "+1"}, 2, "unknown option --fax"},
         {{"contacts", "list", "all"}, 2, "unexpected argument \"all\""},
+        {{"contacts", "add", "--name", "Ann", "--home", "+1;+2"},
+         2,
+         "--home: the number holds ';', which parts two numbers"},
+        {{"contacts", "add", "--name", "Ann", "--work", "-"},
+         2,
+         "--work: the number holds no digit"},
         {{"contacts", "import"}, 2, "FILE is required"},
         {{"contacts", "import", "/nonexistent/contacts.vcf"}, 2, "does not exist"},
         {{"config", "own-number", "call me"}, 2, "\"call me\" is not a phone number"},
@@ -412,41 +418,42 @@ TEST_F(DeviceConsole, ImportReadsStandardInputAndRefusesWhatIsNoFile) {
     ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
     struct Case {
         const char* what;
-        std::vector<std::string> words;
+        std::string file;
         std::string input;
         int status; // 2: refused with the command line
         const char* says;
     };
     const Case cases[] = {
-        {"a directory", {"sms", "import", scratch.string()}, "", 2, "is a directory, not a file"},
-        {"a device that never ends",
-         {"sms", "import", "/dev/zero"},
-         "",
-         1,
-         "is not a regular file"},
-        {"a pipe by name",
-         {"sms", "import", (scratch / "fifo").string()},
-         "",
-         1,
-         "is not a regular file"},
-        {"standard input that never ends",
-         {"sms", "import", "-"},
-         "/dev/zero",
-         1,
-         "standard input:1: line longer than 1048576 bytes"},
-        {"a line too long after good ones",
-         {"sms", "import", "-"},
-         "{ printf '" + line + line + "'; head -c 2000000 /dev/zero | tr '\\\\0' x; } |",
-         1,
-         "standard input:3: line longer than"},
+        {"a directory", scratch.string(), "", 2, "is a directory, not a file"},
+        {"a device that never ends", "/dev/zero", "", 1, "is not a regular file"},
+        {"a pipe by name", (scratch / "fifo").string(), "", 1, "is not a regular file"},
+        {"standard input that never ends", "-", "/dev/zero", 1,
+         "stdin:1: line longer than 1048576 bytes"},
+        {"a line too long after good ones", "-",
+         "{ printf 'a\\nb\\n'; head -c 2000000 /dev/zero | tr '\\0' x; } |", 1,
+         "stdin:3: line longer than"},
     };
+    // Every command that reads a file reads it under the same rule.
+    for (const char* command : {"sms", "sim", "contacts"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(command) + " import: " + c.what);
+            ConsoleRun run = OnDevice({command, "import", c.file}, c.input);
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_EQ(Lines(run.err), 1u) << run.err;
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        }
+    }
     for (const Case& c : cases) {
-        ConsoleRun run = OnDevice(c.words, c.input);
-        EXPECT_EQ(run.status, c.status) << c.what;
-        EXPECT_EQ(Lines(run.err), 1u) << c.what << run.err;
-        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+        if (c.file != "-") { // a script's lines go to a running handset, read as they come
+            SCOPED_TRACE(std::string("script: ") + c.what);
+            ConsoleRun run = OnDevice({"script", c.file});
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        }
     }
     EXPECT_EQ(Lines(OnDevice({"sms", "list"}).out), 1u) << "a refused import stored something";
+    EXPECT_EQ(OnDevice({"sim", "list"}).out, "0 of 250 locations used\n");
+    EXPECT_EQ(OnDevice({"contacts", "list"}).out, "");
 }
 
 TEST_F(DeviceConsole, ASenderThatWouldNameAnotherNumberIsRefused) {
@@ -581,7 +588,7 @@ TEST_F(DeviceConsole, ARootWhoseDirectoryIsALinkIsNoDevice) {
     const fs::path shared = scratch / "shared";
     fs::create_directories(shared);
     fs::permissions(shared, fs::perms::all);
-    for (const char* directory : {"run", "fs"}) {
+    for (const char* directory : {"run", "fs", "pending"}) {
         SCOPED_TRACE(directory);
         device = scratch / (std::string("device-") + directory);
         fs::create_directories(device);

@@ -1,5 +1,7 @@
 // A handset bound to a phone, driven as a person drives it: the console binds it and
 // reads its folders, the emulator runs it headless.
+#include <csignal>
+
 #include "dummy_phone.h"
 #include "emulator_run.h"
 
@@ -99,6 +101,51 @@ TEST_F(HandsetPhone, AMessageSentWhileThePhoneIsAwayWaitsInOutboxUntilTheNextSta
     std::vector<SentPart> parts = phone->Sent();
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].to, "+15550200");
+}
+
+// The handset killed as by a power cut right after the phone accepted the first of two
+// parts: its next start sends the second alone, which joins the first.
+TEST_F(HandsetPhone, AKillBetweenPartsLeavesOnlyTheRestForTheNextStart) {
+    phone = std::make_unique<DummyPhone>(dir_);
+    ASSERT_EQ(Console({"config", "modem", phone->Config().string()}).status, 0);
+    const std::string text(300, 'k');
+    ProcessResult killed = RunHeadless("key ACTION\nkey SOFT1\ntype +15550200\nkey DOWN\ntype " +
+                                           text + "\nkey SOFT1\ndump\n",
+                                       {"--fault", "PhoneLine@kept:1"});
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    std::vector<SentPart> before = phone->Sent();
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(before[0].concatenation.size(), 3u);
+    EXPECT_EQ(before[0].concatenation[2], 1);
+    ASSERT_EQ(Folder("outbox").size(), 1u);
+
+    ASSERT_EQ(RunHeadless("key ACTION\n").status, 0);
+    std::vector<SentPart> after = phone->Sent();
+    ASSERT_EQ(after.size(), 1u);
+    ASSERT_EQ(after[0].concatenation.size(), 3u);
+    EXPECT_EQ(after[0].concatenation[0], before[0].concatenation[0]);
+    EXPECT_EQ(after[0].concatenation[2], 2);
+    EXPECT_TRUE(Folder("outbox").empty());
+    ASSERT_EQ(Folder("sent").size(), 1u);
+    EXPECT_EQ(Folder("sent")[0]["subject"], text);
+}
+
+// Killed after a received message was stored and before the phone deleted it: the next
+// start deletes it without storing it again.
+TEST_F(HandsetPhone, AKillBetweenStoringAndDeletingStoresTheMessageOnce) {
+    phone = std::make_unique<DummyPhone>(dir_);
+    phone->Receive(u"+15550300", u"Still on for lunch?", GSM_DateTime{0, 0, 30, 11, 24, 12, 2026});
+    ASSERT_EQ(Console({"config", "modem", phone->Config().string()}).status, 0);
+    ProcessResult killed = RunHeadless("key ACTION\n", {"--fault", "PhoneLine@stored"});
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    EXPECT_EQ(Folder("inbox").size(), 1u);
+    EXPECT_EQ(phone->Waiting(), 1u);
+
+    ASSERT_EQ(RunHeadless("key ACTION\n").status, 0);
+    std::vector<json> inbox = Folder("inbox");
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0]["subject"], "Still on for lunch?");
+    EXPECT_EQ(phone->Waiting(), 0u);
 }
 
 TEST_F(HandsetPhone, SimPullCopiesThePhonesSimPhoneBook) {

@@ -253,6 +253,7 @@ TEST_F(EmulatorRunTest, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
 // A bad command line is one line and a status, and no device is made or changed.
 TEST_F(EmulatorRunTest, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
     std::filesystem::create_directories(dir_ / "scripts.d");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -260,6 +261,8 @@ TEST_F(EmulatorRunTest, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
     const Case cases[] = {
         {{"--headless", "--script", (dir_ / "scripts.d").string()}, "is a directory, not a file"},
         {{"--headless", "--script", (dir_ / "missing.txt").string()}, "missing.txt does not exist"},
+        {{"--headless", "--script", "/dev/zero"}, "/dev/zero is not a regular file"},
+        {{"--headless", "--script", (dir_ / "fifo").string()}, "fifo is not a regular file"},
         {{"--fault", "NoSuchCall"}, "no call named \"NoSuchCall\" can fail"},
         {{"--fault", "SHCreateMenuBar:x"}, "malformed fault \"SHCreateMenuBar:x\""},
         {{"--demo"}, "--demo requires --device"},
@@ -282,6 +285,30 @@ TEST_F(EmulatorRunTest, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir_ / "data")) << "the default device was made";
     }
+}
+
+TEST_F(EmulatorRunTest, ADeviceRootThatIsNotUtf8IsRefusedInOneLineByBothExecutables) {
+    const std::string root = (dir_ / "phone\xFF").string();
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{VT_VANTOREL, "--headless", "--script", "-", "--device", root},
+          std::vector<std::string>{VT_VANTOREL_DEVICE, "--device", root, "sim", "store", "A",
+                                   "+1"}}) {
+        ProcessResult run = RunProcess(argv, "dump\n");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("not valid UTF-8"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(root));
+    }
+}
+
+TEST_F(EmulatorRunTest, AScriptLineLongerThanTheInputRuleAllowsEndsTheRun) {
+    ProcessResult run =
+        RunProcess({VT_VANTOREL, "--headless", "--script", "-", "--device", (dir_ / "d").string()},
+                   "dump\n" + std::string((1 << 20) + 1, 'x'));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Dumps(run.out).size(), 1u) << "the lines before it ran";
+    EXPECT_NE(run.err.find("stdin:2: line longer than 1048576 bytes"), std::string::npos)
+        << run.err;
 }
 
 TEST_F(EmulatorRunTest, HelpVersionAndVerbose) {

@@ -375,13 +375,13 @@ TEST_F(Network, PendingDeliveriesAreKeptOldestFirstInTheUsersOwnFiles) {
     fs::path a = Device("a");
     EXPECT_TRUE(network::Pending().empty());
     std::string error;
-    ASSERT_TRUE(network::AddPending({"", "+15550200", "+15550100", "later", 200, "locked"}, &error))
-        << error;
-    ASSERT_TRUE(
-        network::AddPending({"", "+15550300", "+15550100", "caf\xC3\xA9", 100, "gone"}, &error))
-        << error;
+    network::PendingDelivery later{"", "+15550200", "+15550100", "later", 200, "locked"};
+    network::PendingDelivery earlier{"", "+15550300", "+15550100", "caf\xC3\xA9", 100, "gone"};
+    ASSERT_TRUE(network::AddPending(&later, &error)) << error;
+    ASSERT_TRUE(network::AddPending(&earlier, &error)) << error;
     auto pending = network::Pending();
     ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].id, earlier.id);
     EXPECT_EQ(pending[0].to, "+15550300");
     EXPECT_EQ(pending[0].text, "caf\xC3\xA9");
     EXPECT_EQ(pending[0].submitted, 100u);

@@ -74,6 +74,9 @@ HRESULT QueueInOutbox(const StoreContext& context, const MessageData& message,
     MessageData queued = message;
     queued.id = 0;
     queued.folderId = *outbox;
+    // As a handset keeps a message it has submitted and not yet sent: one's own, read.
+    queued.flags =
+        message.flags.value_or(MSGFLAG_UNSENT | MSGFLAG_FROMME) | MSGFLAG_READ | MSGFLAG_SUBMIT;
     queued.modificationTime = clock::Now();
     queued.deliveryTime = queued.modificationTime;
     queued.sender.reset();

@@ -135,6 +135,7 @@ TEST_F(PhoneLine, APhoneThatStopsAnsweringMidSendGetsTheRestOnceItAnswersAgain) 
     EXPECT_EQ(before[0].concatenation[2], 1);
     auto outbox = device.List(Folder::Outbox);
     ASSERT_EQ(outbox.size(), 1u);
+    EXPECT_EQ(outbox[0].flags, MSGFLAG_READ | MSGFLAG_SUBMIT | MSGFLAG_UNSENT | MSGFLAG_FROMME);
     EXPECT_NE(outbox[0].notSent.value_or("").find("did not answer"), std::string::npos)
         << outbox[0].notSent.value_or("(none)");
 

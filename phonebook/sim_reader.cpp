@@ -19,9 +19,11 @@ void TakeSimEntry(struct PhoneBookEntry* entry, const SIMPHONEBOOKENTRY& read, D
     entry->simIndex = static_cast<LONG>(location);
 }
 
+// A read that finds the entry fills its texts; the rest of the record is left as it is,
+// as most locations of a large card are empty.
 HRESULT ReadEntry(HSIM sim, DWORD location, SIMPHONEBOOKENTRY* entry) {
-    *entry = {};
     entry->cbSize = sizeof(SIMPHONEBOOKENTRY);
+    entry->dwParams = 0;
     return SimReadPhonebookEntry(sim, SIM_PBSTORAGE_SIM, location, entry);
 }
 

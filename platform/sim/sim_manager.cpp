@@ -1,5 +1,6 @@
 #include "sim_manager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,6 +37,14 @@ void CopyText(const std::string& utf8, WCHAR* out, size_t capacity) {
     const size_t length = std::min(text.size(), capacity - 1);
     std::memcpy(out, text.data(), length * sizeof(WCHAR));
     out[length] = 0;
+}
+
+HRESULT Answer(const SimEntry& stored, SIMPHONEBOOKENTRY* entry) {
+    entry->cbSize = sizeof(SIMPHONEBOOKENTRY);
+    entry->dwParams = SIM_PARAM_PBE_ALL;
+    CopyText(stored.number, entry->lpszAddress, MAX_LENGTH_ADDRESS);
+    CopyText(stored.name, entry->lpszText, MAX_LENGTH_PHONEBOOKENTRYTEXT);
+    return S_OK;
 }
 
 } // namespace
@@ -152,6 +161,9 @@ HRESULT SimManager::Close(HSIM handle) {
     }
     const bool last = handles_.empty();
     const bool quiet = !AnyNotifyingLocked();
+    if (quiet) {
+        copy_.reset();
+    }
     guard.unlock();
     if (quiet) {
         Wake(); // the thread ends when nobody listens
@@ -185,12 +197,25 @@ HRESULT SimManager::Status(HSIM handle, DWORD storage, DWORD* used, DWORD* total
 }
 
 HRESULT SimManager::Read(HSIM handle, DWORD storage, DWORD index, SIMPHONEBOOKENTRY* entry) {
-    if (!IsOpen(handle) || entry == nullptr ||
-        (entry->cbSize != 0 && entry->cbSize != sizeof(SIMPHONEBOOKENTRY))) {
+    if (entry == nullptr || (entry->cbSize != 0 && entry->cbSize != sizeof(SIMPHONEBOOKENTRY))) {
         return E_INVALIDARG;
     }
-    if (storage != SIM_PBSTORAGE_SIM) {
-        return SIM_E_INVALIDINDEX;
+    {
+        std::lock_guard guard(lock_);
+        auto it = handles_.find(FromHandle(handle));
+        if (it == handles_.end()) {
+            return E_INVALIDARG;
+        }
+        if (storage != SIM_PBSTORAGE_SIM) {
+            return SIM_E_INVALIDINDEX;
+        }
+        // A read from the copy is a read made when the copy was taken: sound for a handle
+        // that hears of every change after it, never for one that hears of none.
+        if (it->second.notify) {
+            if (std::optional<HRESULT> read = ReadCopyLocked(it->second.after, index, entry)) {
+                return *read;
+            }
+        }
     }
     std::lock_guard card(cardLock_);
     CardDatabase* db = Card();
@@ -203,14 +228,37 @@ HRESULT SimManager::Read(HSIM handle, DWORD storage, DWORD index, SIMPHONEBOOKEN
     if (index < 1 || index > static_cast<DWORD>(locations)) {
         return SIM_E_INVALIDINDEX;
     }
-    if (!stored) {
+    return stored ? Answer(*stored, entry) : SIM_E_NOTFOUND;
+}
+
+std::optional<HRESULT> SimManager::ReadCopyLocked(int64_t after, DWORD index,
+                                                  SIMPHONEBOOKENTRY* entry) {
+    // Changes up to `after` are not announced to the handle: the copy must hold them.
+    if (copy_ && copy_->seq < after) {
+        copy_.reset();
+    }
+    if (!copy_) {
+        // Taken under lock_, so no change it lacks can have been announced already: every
+        // change after copy.seq reaches the listening handles after this read.
+        CardCopy copy;
+        std::lock_guard card(cardLock_);
+        CardDatabase* db = Card();
+        std::string error;
+        if (db == nullptr || !db->Snapshot(&copy.entries, &copy.locations, &copy.seq, &error)) {
+            return SIM_E_SIMFAILURE;
+        }
+        copy_ = std::move(copy);
+    }
+    if (index < 1 || index > static_cast<DWORD>(copy_->locations)) {
+        return std::nullopt;
+    }
+    const auto found = std::lower_bound(
+        copy_->entries.begin(), copy_->entries.end(), static_cast<int>(index),
+        [](const SimEntry& stored, int location) { return stored.location < location; });
+    if (found == copy_->entries.end() || found->location != static_cast<int>(index)) {
         return SIM_E_NOTFOUND;
     }
-    entry->cbSize = sizeof(SIMPHONEBOOKENTRY);
-    entry->dwParams = SIM_PARAM_PBE_ALL;
-    CopyText(stored->number, entry->lpszAddress, MAX_LENGTH_ADDRESS);
-    CopyText(stored->name, entry->lpszText, MAX_LENGTH_PHONEBOOKENTRYTEXT);
-    return S_OK;
+    return Answer(*found, entry);
 }
 
 std::optional<std::string> SimManager::Busy() {
@@ -318,6 +366,10 @@ bool SimManager::DeliverPending() {
 void SimManager::Announce(const Change& change) {
     const SIMPBECHANGE data{static_cast<DWORD>(change.location), SIM_PBSTORAGE_SIM};
     std::unique_lock guard(lock_);
+    // From here on a read must see the change.
+    if (copy_ && copy_->seq < change.seq) {
+        copy_.reset();
+    }
     // Handles opened after the change are skipped; a handle closed meanwhile is gone from
     // the map, and one opened meanwhile comes after the last.
     for (auto it = handles_.begin(); it != handles_.end();) {
@@ -397,9 +449,12 @@ HRESULT SimGetPhonebookStatus(HSIM hSim, DWORD dwLocation, LPDWORD lpdwUsed, LPD
 
 HRESULT SimReadPhonebookEntry(HSIM hSim, DWORD dwLocation, DWORD dwIndex,
                               LPSIMPHONEBOOKENTRY lpPhonebookEntry) {
-    if (HRESULT fault = FaultResult("SimReadPhonebookEntry", std::to_string(dwIndex));
-        FAILED(fault)) {
-        return fault;
+    // The qualifier is made only for a registry in use: the phone book reads every location.
+    if (handset::faults::Watching()) {
+        if (HRESULT fault = FaultResult("SimReadPhonebookEntry", std::to_string(dwIndex));
+            FAILED(fault)) {
+            return fault;
+        }
     }
     return SimManager::Instance().Read(hSim, dwLocation, dwIndex, lpPhonebookEntry);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "card_database.h"
 
@@ -41,8 +42,21 @@ class SimManager {
         int64_t after = 0; // changes up to this seq came before the handle
     };
 
+    // The card as one read saw it: what a handle that hears of every later change may be
+    // answered from, so that reading the card location by location costs one query.
+    struct CardCopy {
+        int64_t seq = 0; // the last change it holds
+        int locations = 0;
+        std::vector<SimEntry> entries; // by location, ascending
+    };
+
     SimManager();
     bool IsOpen(HSIM handle);
+    // The answer of Read for a handle that hears of the changes after `after`, from the
+    // copy of the card (taken first if need be); the caller holds lock_. Empty when the
+    // card must be read itself: the index lies beyond the copy's locations, whose count
+    // changes without notice.
+    std::optional<HRESULT> ReadCopyLocked(int64_t after, DWORD index, SIMPHONEBOOKENTRY* entry);
     // The card connection, opened with the first handle; the caller holds cardLock_.
     CardDatabase* Card();
     void StartThreadLocked();
@@ -69,6 +83,8 @@ class SimManager {
     bool stop_ = false;
     int wake_[2] = {-1, -1}; // wakes the thread from within the process
     int busySource_ = 0;
+    // Dropped when a change after it is announced or nobody listens any more.
+    std::optional<CardCopy> copy_;
 
     std::mutex cardLock_;
     std::unique_ptr<CardDatabase> card_;

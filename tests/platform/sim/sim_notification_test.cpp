@@ -206,6 +206,58 @@ TEST_F(SimNotificationTest, ACallbackReadsTheNewEntryThroughAHandleOfItsOwn) {
     EXPECT_EQ(used, 1u);
 }
 
+// The name at `location` as `sim` reads it; empty for an empty location.
+std::u16string NameAt(HSIM sim, DWORD location) {
+    SIMPHONEBOOKENTRY entry{};
+    entry.cbSize = sizeof entry;
+    const HRESULT read = SimReadPhonebookEntry(sim, SIM_PBSTORAGE_SIM, location, &entry);
+    EXPECT_TRUE(read == S_OK || read == SIM_E_NOTFOUND) << std::hex << read;
+    return read == S_OK ? std::u16string(entry.lpszText) : std::u16string();
+}
+
+// A listening handle may be answered from what an earlier read saw of the card, as long as
+// it hears of every change since: a change already announced, or one made before the
+// handle opened, is read as the card holds it.
+TEST_F(SimNotificationTest, AReadSeesEveryChangeTheHandleWillNotHearOfLater) {
+    std::mutex gate;
+    std::condition_variable changed;
+    bool entered = false, release = false;
+    Recorder first;
+    first.during = [&](Recorder&) {
+        std::unique_lock guard(gate);
+        entered = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return release; });
+    };
+    Listen(first);
+    EXPECT_EQ(NameAt(first.handle, 2), u"");
+    Store("Ann", "+1", 2);
+    {
+        std::unique_lock guard(gate);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    // Being announced: its callback waits.
+    EXPECT_EQ(NameAt(first.handle, 2), u"Ann");
+    // Not announced while the callback waits; a handle opened now never hears of it.
+    Store("Bob", "+2", 3);
+    Recorder second;
+    Listen(second);
+    EXPECT_EQ(NameAt(second.handle, 3), u"Bob");
+    HSIM quiet = nullptr;
+    ASSERT_EQ(SimInitialize(0, nullptr, 0, &quiet), S_OK);
+    Store("Cyd", "+3", 4);
+    EXPECT_EQ(NameAt(quiet, 4), u"Cyd");
+    EXPECT_EQ(SimDeinitialize(quiet), S_OK);
+    {
+        std::lock_guard guard(gate);
+        release = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(first.Notices(), (std::vector<Notice>{Stored(2), Stored(3), Stored(4)}));
+    EXPECT_EQ(second.Notices(), std::vector<Notice>{Stored(4)});
+}
+
 } // namespace
 
 namespace {

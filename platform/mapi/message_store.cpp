@@ -207,22 +207,41 @@ bool MessageStore::ReceiveOnce(const std::string& from, uint64_t at, const std::
         return false;
     }
     // A page broken elsewhere in the file lets the insert through, but not the owner's
-    // next listing: such a store keeps the delivery out.
+    // next listing: such a store keeps the delivery out. The file is checked whole once
+    // while it stays open; each delivery reads its message back from the pages it wrote.
     HRESULT hr;
-    Statement check = db_->Prepare("PRAGMA quick_check(1)", &hr);
+    if (!checked_) {
+        Statement check = db_->Prepare("PRAGMA quick_check(1)", &hr);
+        if (FAILED(hr)) {
+            return Fail(error, Describe(*db_, hr));
+        }
+        int rc = check.Step();
+        if (rc != SQLITE_ROW) {
+            return Fail(error, Describe(*db_, db_->ResultOf(rc)));
+        }
+        if (std::string verdict = check.Text(0); verdict != "ok") {
+            return Fail(error, "store.db is damaged (" + verdict + ")");
+        }
+    }
+    // The message is the newest row: the write transaction is this one's.
+    Statement back = db_->Prepare("SELECT subject, sender, delivery_time FROM messages"
+                                  " WHERE id = (SELECT max(id) FROM messages)",
+                                  &hr);
     if (FAILED(hr)) {
         return Fail(error, Describe(*db_, hr));
     }
-    int rc = check.Step();
-    if (rc != SQLITE_ROW) {
+    int rc = back.Step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         return Fail(error, Describe(*db_, db_->ResultOf(rc)));
     }
-    if (std::string verdict = check.Text(0); verdict != "ok") {
-        return Fail(error, "store.db is damaged (" + verdict + ")");
+    if (rc == SQLITE_DONE || back.Text(0) != text || back.Text(1) != from ||
+        back.Int64(2) != static_cast<int64_t>(at)) {
+        return Fail(error, "store.db is damaged (the message written cannot be read back)");
     }
     if (hr = transaction.Commit(); FAILED(hr)) {
         return Fail(error, Describe(*db_, hr));
     }
+    checked_ = true;
     return true;
 }
 

@@ -65,8 +65,9 @@ class MessageStore {
                  std::optional<uint64_t> at, const std::string& text, std::string* error);
     // A delivery of the network: Receive without a name, unless the Inbox holds the
     // message from `from` at `at` already (a delivery tried again after its sender was
-    // stopped before it could forget it); `already` tells which. The store is checked
-    // before the delivery commits, so a damaged one takes nothing and says so.
+    // stopped before it could forget it); `already` tells which. Before the delivery
+    // commits, the first one since the store was opened checks the whole file, and every
+    // one reads back what it wrote, so a damaged store takes nothing and says so.
     bool ReceiveOnce(const std::string& from, uint64_t at, const std::string& text, bool* already,
                      std::string* error);
     // Whether `folder` holds a message with `text` delivered at `at`, from `sender` when
@@ -90,6 +91,7 @@ class MessageStore {
         : db_(std::move(db)), created_(created) {}
     std::shared_ptr<Database> db_;
     bool created_;
+    bool checked_ = false; // the whole file was found intact by a delivery
 };
 
 // Opens the store of a device, making it on first use; a store made by this call

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "handset/faults.h"
+#include "gammu_library.h"
 #include "handset/utf8.h"
 #include "sms_codec.h"
 
@@ -10,7 +11,7 @@ namespace handset::phone {
 namespace {
 
 std::string Say(GSM_Error error) {
-    return GSM_ErrorString(error);
+    return Gammu().GSM_ErrorString(error);
 }
 
 // A name or number from the phone, as UTF-8, cut to what a SIM entry holds.
@@ -49,30 +50,34 @@ bool IsNoAnswer(GSM_Error error) {
 
 std::unique_ptr<Connection> Connection::Open(const std::filesystem::path& config,
                                              std::string* error) {
+    if (!GammuLoaded(error)) {
+        return nullptr;
+    }
     // The library reads the file itself; nothing of it reaches a shell.
     INI_Section* sections = nullptr;
-    GSM_Error status = GSM_FindGammuRC(&sections, config.c_str());
+    GSM_Error status = Gammu().GSM_FindGammuRC(&sections, config.c_str());
     if (status != ERR_NONE || sections == nullptr) {
         *error = "cannot read the Gammu configuration " + config.string() + ": " + Say(status);
         return nullptr;
     }
-    GSM_StateMachine* machine = GSM_AllocStateMachine();
-    GSM_Config* settings = GSM_GetConfig(machine, 0);
-    status = GSM_ReadConfig(sections, settings, 0);
-    INI_Free(sections);
+    GSM_StateMachine* machine = Gammu().GSM_AllocStateMachine();
+    GSM_Config* settings = Gammu().GSM_GetConfig(machine, 0);
+    status = Gammu().GSM_ReadConfig(sections, settings, 0);
+    Gammu().INI_Free(sections);
     if (status != ERR_NONE) {
-        GSM_FreeStateMachine(machine);
+        Gammu().GSM_FreeStateMachine(machine);
         *error = config.string() + ": no usable [gammu] section: " + Say(status);
         return nullptr;
     }
     // The log the configuration asks for (logfile, logformat) is its own, not the
     // process's.
     settings->UseGlobalDebugFile = FALSE;
-    GSM_SetConfigNum(machine, 1);
+    Gammu().GSM_SetConfigNum(machine, 1);
     std::string device = settings->Device ? settings->Device : "";
-    status = GammuCall("GSM_InitConnection", [&] { return GSM_InitConnection(machine, 1); });
+    status =
+        GammuCall("GSM_InitConnection", [&] { return Gammu().GSM_InitConnection(machine, 1); });
     if (status != ERR_NONE) {
-        GSM_FreeStateMachine(machine);
+        Gammu().GSM_FreeStateMachine(machine);
         *error = "no phone answers at " + device + ": " + Say(status);
         return nullptr;
     }
@@ -80,31 +85,31 @@ std::unique_ptr<Connection> Connection::Open(const std::filesystem::path& config
 }
 
 Connection::~Connection() {
-    GSM_TerminateConnection(machine_);
-    GSM_FreeStateMachine(machine_);
+    Gammu().GSM_TerminateConnection(machine_);
+    Gammu().GSM_FreeStateMachine(machine_);
 }
 
 Report Connection::Ask() {
     Report report;
     report.device = device_;
     char text[GSM_MAX_INFO_LENGTH + 1] = {};
-    if (GSM_GetManufacturer(machine_, text) == ERR_NONE) {
+    if (Gammu().GSM_GetManufacturer(machine_, text) == ERR_NONE) {
         report.manufacturer = text;
     }
     std::memset(text, 0, sizeof text);
-    if (GSM_GetModel(machine_, text) == ERR_NONE) {
+    if (Gammu().GSM_GetModel(machine_, text) == ERR_NONE) {
         // The library names the model by its own table when it knows it.
-        GSM_PhoneModel* known = GSM_GetModelInfo(machine_);
+        GSM_PhoneModel* known = Gammu().GSM_GetModelInfo(machine_);
         report.model = known && known->model && std::strcmp(known->model, "unknown") != 0
                            ? known->model
                            : text;
     }
     std::memset(text, 0, sizeof text);
-    if (GSM_GetIMEI(machine_, text) == ERR_NONE) {
+    if (Gammu().GSM_GetIMEI(machine_, text) == ERR_NONE) {
         report.imei = text;
     }
     GSM_NetworkInfo network{};
-    if (GSM_GetNetworkInfo(machine_, &network) == ERR_NONE) {
+    if (Gammu().GSM_GetNetworkInfo(machine_, &network) == ERR_NONE) {
         static const char* const kStates[] = {"",
                                               "home network",
                                               "no network",
@@ -121,7 +126,7 @@ Report Connection::Ask() {
         }
     }
     GSM_SignalQuality signal{};
-    if (GSM_GetSignalQuality(machine_, &signal) == ERR_NONE) {
+    if (Gammu().GSM_GetSignalQuality(machine_, &signal) == ERR_NONE) {
         report.signal = signal.SignalPercent >= 0 ? std::to_string(signal.SignalPercent) + " %"
                                                   : std::string("unknown");
         if (signal.SignalStrength != -1) {
@@ -139,7 +144,7 @@ Connection::SendResult Connection::Send(GSM_SMSMessage part, const std::string& 
                                         std::chrono::milliseconds wait, std::string* why) {
     if (!smscKnown_) {
         smsc_.Location = 1;
-        GSM_Error status = GSM_GetSMSC(machine_, &smsc_);
+        GSM_Error status = Gammu().GSM_GetSMSC(machine_, &smsc_);
         if (status != ERR_NONE && IsNoAnswer(status)) {
             *why = "the phone did not answer: " + Say(status);
             return SendResult::NoAnswer;
@@ -149,12 +154,13 @@ Connection::SendResult Connection::Send(GSM_SMSMessage part, const std::string& 
     std::u16string units = utf8::Utf16FromUtf8(number);
     ToGammu(units, part.Number, sizeof part.Number);
     if (smscKnown_) {
-        CopyUnicodeString(part.SMSC.Number, smsc_.Number);
+        Gammu().CopyUnicodeString(part.SMSC.Number, smsc_.Number);
     }
     part.PDU = SMS_Submit;
-    GSM_SetSendSMSStatusCallback(machine_, &Connection::OnReport, this);
+    Gammu().GSM_SetSendSMSStatusCallback(machine_, &Connection::OnReport, this);
     report_ = -1;
-    GSM_Error status = GammuCall("GSM_SendSMS", [&] { return GSM_SendSMS(machine_, &part); });
+    GSM_Error status =
+        GammuCall("GSM_SendSMS", [&] { return Gammu().GSM_SendSMS(machine_, &part); });
     if (status != ERR_NONE) {
         *why = (IsNoAnswer(status) ? "the phone did not answer: " : "the phone refused it: ") +
                Say(status);
@@ -163,7 +169,7 @@ Connection::SendResult Connection::Send(GSM_SMSMessage part, const std::string& 
     // The report comes as the phone's answer, read from the device.
     auto deadline = std::chrono::steady_clock::now() + wait;
     while (report_ == -1 && std::chrono::steady_clock::now() < deadline) {
-        GSM_ReadDevice(machine_, TRUE);
+        Gammu().GSM_ReadDevice(machine_, TRUE);
     }
     if (report_ == -1) {
         *why = "the phone gave no report of the part within " +
@@ -183,7 +189,7 @@ std::optional<std::vector<GSM_SMSMessage>> Connection::Incoming(std::string* why
     std::memset(message.get(), 0, sizeof *message);
     bool start = true;
     for (;;) {
-        GSM_Error status = GSM_GetNextSMS(machine_, message.get(), start ? TRUE : FALSE);
+        GSM_Error status = Gammu().GSM_GetNextSMS(machine_, message.get(), start ? TRUE : FALSE);
         start = false;
         if (status == ERR_EMPTY) {
             return parts;
@@ -207,7 +213,8 @@ std::optional<std::vector<GSM_SMSMessage>> Connection::Incoming(std::string* why
 }
 
 bool Connection::Delete(GSM_SMSMessage part, std::string* why) {
-    GSM_Error status = GammuCall("GSM_DeleteSMS", [&] { return GSM_DeleteSMS(machine_, &part); });
+    GSM_Error status =
+        GammuCall("GSM_DeleteSMS", [&] { return Gammu().GSM_DeleteSMS(machine_, &part); });
     if (status != ERR_NONE) {
         *why = "the phone did not delete a received message: " + Say(status);
         return false;
@@ -218,7 +225,7 @@ bool Connection::Delete(GSM_SMSMessage part, std::string* why) {
 std::optional<std::vector<sim::NewEntry>> Connection::SimEntries(int* locations, std::string* why) {
     GSM_MemoryStatus status{};
     status.MemoryType = MEM_SM;
-    GSM_Error error = GSM_GetMemoryStatus(machine_, &status);
+    GSM_Error error = Gammu().GSM_GetMemoryStatus(machine_, &status);
     if (error != ERR_NONE) {
         *why = "the phone does not tell its SIM phone book: " + Say(error);
         return std::nullopt;
@@ -230,7 +237,7 @@ std::optional<std::vector<sim::NewEntry>> Connection::SimEntries(int* locations,
     entry->MemoryType = MEM_SM;
     bool start = true;
     for (;;) {
-        error = GSM_GetNextMemory(machine_, entry.get(), start ? TRUE : FALSE);
+        error = Gammu().GSM_GetNextMemory(machine_, entry.get(), start ? TRUE : FALSE);
         start = false;
         if (error == ERR_EMPTY) {
             return entries;
@@ -240,13 +247,13 @@ std::optional<std::vector<sim::NewEntry>> Connection::SimEntries(int* locations,
             return std::nullopt;
         }
         int name = -1, number = -1, group = -1;
-        GSM_PhonebookFindDefaultNameNumberGroup(entry.get(), &name, &number, &group);
+        Gammu().GSM_PhonebookFindDefaultNameNumberGroup(entry.get(), &name, &number, &group);
         if (number >= 0) {
             entries.push_back({entry->Location,
                                name >= 0 ? FieldText(entry->Entries[name].Text) : std::string(),
                                FieldText(entry->Entries[number].Text)});
         }
-        GSM_FreeMemoryEntry(entry.get());
+        Gammu().GSM_FreeMemoryEntry(entry.get());
     }
 }
 

@@ -5,14 +5,15 @@
 #include <map>
 
 #include "civil_time.h"
+#include "gammu_library.h"
 #include "handset/utf8.h"
 
 namespace handset::phone {
 namespace {
 
 bool SameText(const unsigned char* a, const unsigned char* b) {
-    size_t length = UnicodeLength(a);
-    return length == UnicodeLength(b) && std::memcmp(a, b, 2 * length) == 0;
+    size_t length = Gammu().UnicodeLength(a);
+    return length == Gammu().UnicodeLength(b) && std::memcmp(a, b, 2 * length) == 0;
 }
 
 // Whether every part reads back as it was written once framed in the 7-bit alphabet.
@@ -21,13 +22,14 @@ bool RoundTripsInGsm7(const GSM_MultiSMSMessage& parts) {
         GSM_SMSMessage framed = parts.SMS[i];
         unsigned char frame[GSM_MAX_SMS_LENGTH * 2];
         int length = 0;
-        if (GSM_EncodeSMSFrame(nullptr, &framed, frame, PHONE_SMSSubmit, &length, TRUE) !=
-            ERR_NONE) {
+        if (Gammu().GSM_EncodeSMSFrame(nullptr, &framed, frame, *Gammu().PHONE_SMSSubmit, &length,
+                                       TRUE) != ERR_NONE) {
             return false;
         }
         GSM_SMSMessage back;
-        GSM_SetDefaultSMSData(&back);
-        if (GSM_DecodeSMSFrame(nullptr, &back, frame, PHONE_SMSSubmit) != ERR_NONE ||
+        Gammu().GSM_SetDefaultSMSData(&back);
+        if (Gammu().GSM_DecodeSMSFrame(nullptr, &back, frame, *Gammu().PHONE_SMSSubmit) !=
+                ERR_NONE ||
             !SameText(back.Text, parts.SMS[i].Text)) {
             return false;
         }
@@ -38,13 +40,13 @@ bool RoundTripsInGsm7(const GSM_MultiSMSMessage& parts) {
 GSM_Error EncodeAs(const std::vector<unsigned char>& text, bool unicode,
                    GSM_MultiSMSMessage* parts) {
     GSM_MultiPartSMSInfo info;
-    GSM_ClearMultiPartSMSInfo(&info);
+    Gammu().GSM_ClearMultiPartSMSInfo(&info);
     info.EntriesNum = 1;
     info.UnicodeCoding = unicode ? TRUE : FALSE;
     info.Entries[0].ID = SMS_ConcatenatedTextLong;
     info.Entries[0].Buffer = const_cast<unsigned char*>(text.data());
     std::memset(parts, 0, sizeof *parts);
-    return GSM_EncodeMultiPartSMS(nullptr, &info, parts);
+    return Gammu().GSM_EncodeMultiPartSMS(nullptr, &info, parts);
 }
 
 // FNV-1a: a stable digest of what a message holds, part of its identity.
@@ -79,9 +81,9 @@ bool IsConcatenated(const GSM_SMSMessage& part) {
 
 std::u16string TextOf(GSM_MultiSMSMessage& message) {
     GSM_MultiPartSMSInfo info;
-    GSM_ClearMultiPartSMSInfo(&info);
+    Gammu().GSM_ClearMultiPartSMSInfo(&info);
     std::u16string text;
-    if (GSM_DecodeMultiPartSMS(nullptr, &info, &message, FALSE) && info.EntriesNum > 0 &&
+    if (Gammu().GSM_DecodeMultiPartSMS(nullptr, &info, &message, FALSE) && info.EntriesNum > 0 &&
         info.Entries[0].Buffer != nullptr) {
         text = FromGammu(info.Entries[0].Buffer);
     } else {
@@ -91,7 +93,7 @@ std::u16string TextOf(GSM_MultiSMSMessage& message) {
             text += FromGammu(message.SMS[i].Text);
         }
     }
-    GSM_FreeMultiPartSMSInfo(&info);
+    Gammu().GSM_FreeMultiPartSMSInfo(&info);
     return text;
 }
 
@@ -119,6 +121,9 @@ std::string Utf8FromGammu(const unsigned char* text) {
 }
 
 std::optional<EncodedText> Encode(std::u16string_view text, int reference, std::string* error) {
+    if (!GammuLoaded(error)) {
+        return std::nullopt;
+    }
     std::vector<unsigned char> buffer(2 * text.size() + 2);
     ToGammu(text, buffer.data(), buffer.size());
     EncodedText encoded;
@@ -129,7 +134,8 @@ std::optional<EncodedText> Encode(std::u16string_view text, int reference, std::
         status = EncodeAs(buffer, true, encoded.parts.get());
     }
     if (status != ERR_NONE || encoded.parts->Number < 1) {
-        *error = std::string("the text cannot be made into SMS: ") + GSM_ErrorString(status);
+        *error =
+            std::string("the text cannot be made into SMS: ") + Gammu().GSM_ErrorString(status);
         return std::nullopt;
     }
     GSM_MultiSMSMessage& parts = *encoded.parts;
@@ -138,7 +144,7 @@ std::optional<EncodedText> Encode(std::u16string_view text, int reference, std::
         if (reference >= 0) {
             for (int i = 0; i < parts.Number; ++i) {
                 parts.SMS[i].UDH.ID8bit = reference;
-                GSM_EncodeUDHHeader(nullptr, &parts.SMS[i].UDH);
+                Gammu().GSM_EncodeUDHHeader(nullptr, &parts.SMS[i].UDH);
             }
             encoded.reference = reference;
         }
@@ -174,7 +180,7 @@ std::vector<ReceivedMessage> Join(const std::vector<GSM_SMSMessage>& incoming) {
     input.push_back(nullptr);
     std::vector<GSM_MultiSMSMessage*> output(input.size(), nullptr);
     std::vector<ReceivedMessage> messages;
-    if (GSM_LinkSMS(nullptr, input.data(), output.data(), FALSE) != ERR_NONE) {
+    if (Gammu().GSM_LinkSMS(nullptr, input.data(), output.data(), FALSE) != ERR_NONE) {
         return messages;
     }
     for (GSM_MultiSMSMessage* linked : output) {
@@ -194,8 +200,8 @@ std::vector<ReceivedMessage> Join(const std::vector<GSM_SMSMessage>& incoming) {
                 message.parts.push_back(part);
                 message.identity +=
                     std::to_string(part.Folder) + ":" + std::to_string(part.Location) + ",";
-                hash = Digest(hash, part.Number, 2 * UnicodeLength(part.Number));
-                hash = Digest(hash, part.Text, 2 * UnicodeLength(part.Text));
+                hash = Digest(hash, part.Number, 2 * Gammu().UnicodeLength(part.Number));
+                hash = Digest(hash, part.Text, 2 * Gammu().UnicodeLength(part.Text));
                 hash = Digest(hash, &part.DateTime, sizeof part.DateTime);
                 hash = Digest(hash, part.UDH.Text, static_cast<size_t>(part.UDH.Length));
             }

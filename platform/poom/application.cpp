@@ -11,6 +11,7 @@
 #include "contact_list.h"
 #include "contacts_database.h"
 #include "handset/device_root.h"
+#include "handset/faults.h"
 #include "handset/utf8.h"
 #include "object.h"
 #include "strings.h"
@@ -54,9 +55,13 @@ class Contact final : public Object<IContact, IID_IContact, kContactName> {
             return E_POINTER;
         }
         *value = nullptr;
-        std::string name = std::string(kContactName) + "::" + method;
-        if (HRESULT fault = FaultResult(name, std::to_string(index_)); fault != S_OK) {
-            return fault;
+        // The name and the index are made only for a registry in use: the phone book
+        // reads hundreds of contacts.
+        if (faults::Watching()) {
+            std::string name = std::string(kContactName) + "::" + method;
+            if (HRESULT fault = FaultResult(name, std::to_string(index_)); fault != S_OK) {
+                return fault;
+            }
         }
         std::string text;
         if (!contacts_->Text(index_, field, &text)) {
@@ -92,9 +97,11 @@ class ItemCollection final
             return E_POINTER;
         }
         *contact = nullptr;
-        if (HRESULT fault = FaultResult("IPOutlookItemCollection::Item", std::to_string(index));
-            fault != S_OK) {
-            return fault;
+        if (faults::Watching()) {
+            if (HRESULT fault = FaultResult("IPOutlookItemCollection::Item", std::to_string(index));
+                fault != S_OK) {
+                return fault;
+            }
         }
         if (index < 1 || index > contacts_->Count()) {
             return E_INVALIDARG;

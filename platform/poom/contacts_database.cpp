@@ -79,6 +79,7 @@ std::unique_ptr<ContactsDatabase> ContactsDatabase::Open(const std::filesystem::
 }
 
 ContactsDatabase::~ContactsDatabase() {
+    sqlite3_finalize(readRange_);
     sqlite3_close_v2(db_);
 }
 
@@ -162,28 +163,27 @@ bool ContactsDatabase::Extent(int* count, int64_t* last, std::string* error) {
 
 bool ContactsDatabase::ReadRange(int64_t* after, int64_t last, int limit,
                                  std::vector<StoredContact>* contacts, std::string* error) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_,
+    if (readRange_ == nullptr &&
+        sqlite3_prepare_v3(db_,
                            "SELECT id, file_as, first_name, last_name, mobile, home, work "
                            "FROM contacts WHERE id > ?1 AND id <= ?2 ORDER BY id LIMIT ?3",
-                           -1, &raw, nullptr) != SQLITE_OK) {
+                           -1, SQLITE_PREPARE_PERSISTENT, &readRange_, nullptr) != SQLITE_OK) {
         return Fail("cannot read contacts", error);
     }
-    StatementPtr select(raw);
-    sqlite3_bind_int64(select.get(), 1, *after);
-    sqlite3_bind_int64(select.get(), 2, last);
-    sqlite3_bind_int(select.get(), 3, limit);
+    sqlite3_stmt* select = readRange_;
+    sqlite3_bind_int64(select, 1, *after);
+    sqlite3_bind_int64(select, 2, last);
+    sqlite3_bind_int(select, 3, limit);
     int rc;
-    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        contacts->push_back({ColumnText(select.get(), 1), ColumnText(select.get(), 2),
-                             ColumnText(select.get(), 3), ColumnText(select.get(), 4),
-                             ColumnText(select.get(), 5), ColumnText(select.get(), 6)});
-        *after = sqlite3_column_int64(select.get(), 0);
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        contacts->push_back({ColumnText(select, 1), ColumnText(select, 2), ColumnText(select, 3),
+                             ColumnText(select, 4), ColumnText(select, 5), ColumnText(select, 6)});
+        *after = sqlite3_column_int64(select, 0);
     }
-    if (rc != SQLITE_DONE) {
-        return Fail("cannot read contacts", error);
-    }
-    return true;
+    // The error is read before the reset, which ends the read transaction.
+    const bool read = rc == SQLITE_DONE || Fail("cannot read contacts", error);
+    sqlite3_reset(select);
+    return read;
 }
 
 } // namespace handset::poom

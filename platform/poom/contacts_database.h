@@ -12,6 +12,7 @@
 #include "handset/contacts_store.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace handset::poom {
 
@@ -46,6 +47,8 @@ class ContactsDatabase {
     bool Fail(const std::string& what, std::string* error) const;
 
     sqlite3* db_;
+    // ReadRange runs once for every batch a collection reads: prepared once.
+    sqlite3_stmt* readRange_ = nullptr;
 };
 
 } // namespace handset::poom

@@ -33,6 +33,17 @@ uintptr_t FromHandle(HSIM handle) {
 }
 
 void CopyText(const std::string& utf8, WCHAR* out, size_t capacity) {
+    // Numbers and most names are ASCII: widened in place, unit for byte.
+    size_t ascii = 0;
+    while (ascii < utf8.size() && ascii + 1 < capacity &&
+           static_cast<unsigned char>(utf8[ascii]) < 0x80) {
+        out[ascii] = static_cast<WCHAR>(utf8[ascii]);
+        ++ascii;
+    }
+    if (ascii == utf8.size() || ascii + 1 == capacity) {
+        out[ascii] = 0;
+        return;
+    }
     std::u16string text = utf8::Utf16FromUtf8(utf8);
     const size_t length = std::min(text.size(), capacity - 1);
     std::memcpy(out, text.data(), length * sizeof(WCHAR));

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
+#include <hb-ft.h>
 
 #include <algorithm>
 #include <map>
@@ -82,11 +83,9 @@ struct FontFace::Impl {
     }
 };
 
-std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm,
-                                        int widthPercent) {
+std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm, int widthPercent) {
     // Never torn down: another thread may still draw while the process exits.
-    static auto& cache =
-        *new std::map<std::tuple<FontFile, int, int>, std::shared_ptr<FontFace>>;
+    static auto& cache = *new std::map<std::tuple<FontFile, int, int>, std::shared_ptr<FontFace>>;
     auto key = std::make_tuple(file, pixelsPerEm, widthPercent);
     auto it = cache.find(key);
     if (it != cache.end())
@@ -158,15 +157,17 @@ int FontFace::PixelsPerEmForCell(const FontFile& file, int cellHeight) {
 FontFace::FontFace(std::unique_ptr<Impl> impl, FontFile file, int pixelsPerEm)
     : impl_(std::move(impl)), file_(std::move(file)), pixelsPerEm_(pixelsPerEm) {}
 
-FontFace::~FontFace() = default;
+FontFace::~FontFace() {
+    if (shapingFont_)
+        hb_font_destroy(shapingFont_);
+}
 
 bool FontFace::HasGlyph(char32_t cp) {
     return FT_Get_Char_Index(impl_->face, cp) != 0;
 }
 
-bool FontFace::Load(char32_t cp, bool render) {
+bool FontFace::Load(unsigned index, bool render) {
     FT_Face face = impl_->face;
-    FT_UInt index = FT_Get_Char_Index(face, cp);
     if (FT_Load_Glyph(face, index, strikeScale_ > 0 ? FT_LOAD_COLOR : FT_LOAD_DEFAULT) != 0)
         return false;
     if (render && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
@@ -177,7 +178,7 @@ bool FontFace::Load(char32_t cp, bool render) {
 int FontFace::Advance(char32_t cp) {
     if (IsControl(cp))
         return 0;
-    if (!Load(cp, false))
+    if (!Load(FT_Get_Char_Index(impl_->face, cp), false))
         return 0;
     const long advance = impl_->face->glyph->advance.x;
     if (strikeScale_ > 0)
@@ -209,11 +210,28 @@ int FontFace::MaxLatinWidth() {
 }
 
 const Glyph& FontFace::GlyphOf(char32_t cp) {
-    auto it = glyphs_.find(cp);
+    static const Glyph none;
+    if (IsControl(cp))
+        return none;
+    return GlyphAt(FT_Get_Char_Index(impl_->face, cp));
+}
+
+hb_font_t* FontFace::ShapingFont() {
+    if (!shapingFont_) {
+        // Advances as the face loads its glyphs: hinted, whole pixels, as text without
+        // shaping measures them.
+        shapingFont_ = hb_ft_font_create_referenced(impl_->face);
+        hb_ft_font_set_load_flags(shapingFont_, IsColor() ? FT_LOAD_COLOR : FT_LOAD_DEFAULT);
+    }
+    return shapingFont_;
+}
+
+const Glyph& FontFace::GlyphAt(unsigned index) {
+    auto it = glyphs_.find(index);
     if (it != glyphs_.end())
         return it->second;
     Glyph glyph;
-    if (!IsControl(cp) && Load(cp, true)) {
+    if (Load(index, true)) {
         FT_GlyphSlot slot = impl_->face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && strikeScale_ > 0) {
@@ -231,7 +249,7 @@ const Glyph& FontFace::GlyphOf(char32_t cp) {
             }
         }
     }
-    return glyphs_.emplace(cp, std::move(glyph)).first->second;
+    return glyphs_.emplace(index, std::move(glyph)).first->second;
 }
 
 // The loaded colour bitmap scaled down to the size, each pixel the average of the

@@ -56,11 +56,9 @@ int LoadSignature(HWND owner) {
     // A NUL read from the file makes the line shorter, down to nothing.
     size_t length = wcslen(buffer);
     if (length > 0) {
-        length--;
-        // Dropping the last character must not keep half of a surrogate pair.
-        if (length > 0 && IsLowSurrogate(buffer[length]) && IsHighSurrogate(buffer[length - 1])) {
-            length--;
-        }
+        // Dropping the last character drops it whole (a surrogate pair, a letter with
+        // its accents).
+        length = CharacterCut(buffer, length - 1);
     }
     buffer[length] = 0;
     wcscpy(SignatureLines.line1, buffer);

@@ -1,5 +1,7 @@
 #include "edit_text.h"
 
+#include <wcrt.h>
+
 #include <limits>
 
 namespace handset::controls {
@@ -9,12 +11,8 @@ void EditText::SetLimit(size_t limit) {
 }
 
 void EditText::Replace(std::u16string_view text) {
-    text_.assign(text.substr(0, limit_));
-    // A cut through "\r\n" would leave half a line break.
-    if (text.size() > limit_ && !text_.empty() && text_.back() == u'\r' &&
-        text[text_.size()] == u'\n') {
-        text_.pop_back();
-    }
+    // A cut keeps whole characters, "\r\n" among them.
+    text_.assign(text.substr(0, CharacterCut(text.data(), text.size(), limit_)));
     anchor_ = caret_ = 0;
 }
 

@@ -1,6 +1,7 @@
 // Cutting text between user-perceived characters, with ICU's grapheme cluster breaks.
 #include <unicode/ubrk.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "wcrt.h"
@@ -30,13 +31,19 @@ bool IsLow(WCHAR unit) {
 
 } // namespace
 
+// Whether `most` is a boundary depends on what comes before it and on the character
+// that follows; a few units beyond are read, never the whole text.
+constexpr size_t kBeyond = 8;
+
 size_t CharacterCut(const WCHAR* text, size_t most) {
-    // Whether `most` is a boundary depends on what comes before it and on the
-    // character that follows; a few units beyond are read, never the whole text.
-    constexpr size_t kBeyond = 8;
     size_t length = 0;
     while (length < most + kBeyond && text[length] != 0)
         ++length;
+    return CharacterCut(text, length, most);
+}
+
+size_t CharacterCut(const WCHAR* text, size_t length, size_t most) {
+    length = std::min(length, most + kBeyond);
     if (length <= most)
         return length;
     UBreakIterator* it = Clusters();
@@ -44,10 +51,14 @@ size_t CharacterCut(const WCHAR* text, size_t most) {
     if (it)
         ubrk_setText(it, reinterpret_cast<const UChar*>(text), static_cast<int32_t>(length),
                      &status);
-    if (!it || U_FAILURE(status)) {
-        // At least never half of a surrogate pair.
-        return most > 0 && IsHigh(text[most - 1]) && IsLow(text[most]) ? most - 1 : most;
-    }
-    const int32_t cut = ubrk_preceding(it, static_cast<int32_t>(most) + 1);
+    // The iterator takes an offset inside a surrogate pair as the pair's start.
+    size_t at = most;
+    if (at > 0 && IsHigh(text[at - 1]) && IsLow(text[at]))
+        --at;
+    if (!it || U_FAILURE(status))
+        return at;
+    if (ubrk_isBoundary(it, static_cast<int32_t>(at)))
+        return at;
+    const int32_t cut = ubrk_preceding(it, static_cast<int32_t>(at));
     return cut == UBRK_DONE ? 0 : static_cast<size_t>(cut);
 }

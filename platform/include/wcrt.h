@@ -41,6 +41,8 @@ int _wcsicmp(const WCHAR* a, const WCHAR* b);
 // surrogate pair, a combining sequence or an emoji sequence; the whole text when it is
 // no longer than `most`. Reads at most a few units beyond `most`.
 size_t CharacterCut(const WCHAR* text, size_t most);
+// The same for the first `length` units of `text`, which need not be terminated.
+size_t CharacterCut(const WCHAR* text, size_t length, size_t most);
 
 const WCHAR* wcschr(const WCHAR* s, WCHAR c);
 const WCHAR* wcsrchr(const WCHAR* s, WCHAR c);

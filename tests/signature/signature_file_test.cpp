@@ -84,6 +84,11 @@ const LoadCase kLoadCases[] = {
      Repeat(u'a', 47), u"b", 1},
     {"PairEndingTheFirstReadDroppedWhole", std::string(47, 'a') + "\xF0\x9F\x98\x80\n",
      Repeat(u'a', 47), u"\n", 1},
+    // So is a letter with its accent.
+    {"AccentedLetterDroppedWhole",
+     std::string(47, 'a') + "e\xCC\x81"
+                            "b",
+     Repeat(u'a', 47), u"b", 1},
     // The runtime leaves a pair that does not fit for the next read.
     {"PairThatDoesNotFitStartsLine2", std::string(48, 'a') + "\xF0\x9F\x98\x80\n", Repeat(u'a', 47),
      kGrinning + u"\n", 1},

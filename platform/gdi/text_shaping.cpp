@@ -260,9 +260,9 @@ ShapedText ShapeText(GlyphSource& source, std::u16string_view text) {
         long pen = 0;
         for (unsigned g = 0; g < count; ++g) {
             const long advance = std::lround(positions[g].x_advance * scale);
-            placed[r].push_back(PlacedGlyph{&face, infos[g].codepoint,
-                                            pen + std::lround(positions[g].x_offset * scale),
-                                            std::lround(positions[g].y_offset * scale)});
+            placed[r].push_back(PlacedGlyph{
+                &face, infos[g].codepoint, pen + std::lround(positions[g].x_offset * scale),
+                std::lround(positions[g].y_offset * scale), static_cast<int>(infos[g].cluster)});
             pen += advance;
             clusterAdvance[infos[g].cluster] += advance;
             shaped.starts[infos[g].cluster] = 1;

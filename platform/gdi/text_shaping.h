@@ -24,6 +24,7 @@ struct PlacedGlyph {
     unsigned index = 0; // the glyph of the face's file
     long x = 0;         // the pen, in 64ths of a pixel from the text's left end
     long y = 0;         // 64ths of a pixel above the baseline
+    int cluster = 0;    // the unit where the glyph's cluster starts
 };
 
 struct ShapedText {

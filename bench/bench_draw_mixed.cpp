@@ -1,7 +1,8 @@
 // Opening a message that mixes scripts in the read view, from the ACTION key to the
 // composed screen: a 160-character text of Latin, Greek, Cyrillic, Arabic, Hebrew,
-// Devanagari, Thai, CJK and emoji (a family sequence and a flag) is laid out in the
-// read view's field, shaped, set in each line's direction and drawn. Counted in
+// Devanagari, Thai, CJK and emoji (a family sequence, a flag, a skin tone) is laid out
+// in the read view's field, shaped, set in each line's direction and drawn, and its
+// list item is drawn again behind it. Counted in
 // instructions with callgrind, so the figure does not depend on the machine's load.
 //
 // Run normally, the program runs itself again under callgrind and prints
@@ -9,6 +10,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_device.h"
 #include "callgrind.h"
@@ -30,6 +33,22 @@ const char* const kText =
     "\xE0\xA4\xAF\xE0\xA4\xB5\xE0\xA4\xBE\xE0\xA4\xA6 and bring the tickets \xF0\x9F\x91\x8D"
     "\xF0\x9F\x8F\xBD ok? \xD0\x94\xD0\xB0, bye now :)";
 
+// The words of the text in the other order: the same glyphs, other lines and runs.
+std::string Reversed(const std::string& text) {
+    std::string reversed;
+    size_t end = text.size();
+    while (end > 0) {
+        size_t start = text.rfind(' ', end - 1);
+        start = start == std::string::npos ? 0 : start + 1;
+        if (!reversed.empty()) {
+            reversed += ' ';
+        }
+        reversed += text.substr(start, end - start);
+        end = start > 0 ? start - 1 : 0;
+    }
+    return reversed;
+}
+
 int OpenMessage() {
     bench::Device device(kName);
     if (!device.Ok()) {
@@ -37,21 +56,29 @@ int OpenMessage() {
     }
     std::string error;
     auto store = handset::mapi::MessageStore::Open(device.Root(), &error);
-    handset::mapi::StoredMessage message;
-    message.subject = kText;
-    message.flags = 1;
-    message.deliveryTime = bench::Now() - 600000000ULL;
-    message.sender = "\"Ann Example\" <+15551000000>";
-    if (!store || !store->DeliverAll({{handset::mapi::Folder::Inbox, message}}, &error)) {
+    // The newest message, opened first, has the same words in the other order: it
+    // renders the glyphs (drawn once per process), but its lines and its runs of one
+    // script are others, so the counted message is shaped anew but for a run that
+    // recurs whole (a word alone between two other scripts).
+    std::vector<std::pair<handset::mapi::Folder, handset::mapi::StoredMessage>> messages;
+    for (const std::string& text : {Reversed(kText), std::string(kText)}) {
+        handset::mapi::StoredMessage message;
+        message.subject = text;
+        message.flags = 1;
+        message.deliveryTime = bench::Now() - 600000000ULL * (messages.size() + 1);
+        message.sender = "\"Ann Example\" <+15551000000>";
+        messages.emplace_back(handset::mapi::Folder::Inbox, message);
+    }
+    if (!store || !store->DeliverAll(messages, &error)) {
         std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
         return 1;
     }
     store.reset();
     handset::Driver driver(device.Root());
     int status = 1;
-    // The first opening fills what the drawing caches; the second is the one counted.
-    if (bench::StartProgram(driver, kName) && driver.Key("ACTION") && driver.Key("BACK") &&
-        bench::CountFrame(kName, [&] { return driver.Key("ACTION"); })) {
+    // Its Back soft key closes it, and DOWN goes to the counted message.
+    if (bench::StartProgram(driver, kName) && driver.Key("ACTION") && driver.Key("SOFT2") &&
+        driver.Key("DOWN") && bench::CountFrame(kName, [&] { return driver.Key("ACTION"); })) {
         status = 0;
     }
     driver.Finish();

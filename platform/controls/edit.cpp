@@ -267,8 +267,9 @@ bool MoveVertically(HWND window, EditState& state, int direction, bool apply) {
     if (apply) {
         {
             StateLock lock(StateMutex());
-            state.text.MoveCaret(
-                state.layout.PositionAt(line, state.layout.XOf(state.text.Caret())));
+            // A character's width lies on its first unit, so its end is as near.
+            state.text.MoveCaret(state.text.CharacterEnd(
+                state.layout.PositionAt(line, state.layout.XOf(state.text.Caret()))));
         }
         ShowCaret(window, state);
     }

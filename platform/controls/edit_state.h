@@ -23,8 +23,8 @@ struct EditState {
     bool focused = false;
     int inputMode = 0; // EIM_*: in text mode the digit keys type letters by multi-tap
     MultiTap tap;
-    size_t tapPosition = 0;  // where the letter of the pending press is
-    char16_t tapChar = 0;    // the digit whose WM_CHAR the press's own translation sends
+    size_t tapPosition = 0; // where the letter of the pending press is
+    char16_t tapChar = 0;   // the digit whose WM_CHAR the press's own translation sends
     HFONT font = nullptr;
     int lineHeight = 1;
     int topLine = 0; // the first line shown

@@ -160,10 +160,16 @@ FontFace::FontFace(std::unique_ptr<Impl> impl, FontFile file, int pixelsPerEm)
 FontFace::~FontFace() {
     if (shapingFont_)
         hb_font_destroy(shapingFont_);
+    if (fileFont_)
+        hb_font_destroy(fileFont_);
 }
 
 bool FontFace::HasGlyph(char32_t cp) {
-    return FT_Get_Char_Index(impl_->face, cp) != 0;
+    return GlyphIndex(cp) != 0;
+}
+
+unsigned FontFace::GlyphIndex(char32_t cp) {
+    return FT_Get_Char_Index(impl_->face, cp);
 }
 
 bool FontFace::Load(unsigned index, bool render) {
@@ -213,17 +219,54 @@ const Glyph& FontFace::GlyphOf(char32_t cp) {
     static const Glyph none;
     if (IsControl(cp))
         return none;
-    return GlyphAt(FT_Get_Char_Index(impl_->face, cp));
+    // Text without shaping looks its glyphs up by character, many times a paint.
+    auto it = byCodePoint_.find(cp);
+    if (it != byCodePoint_.end())
+        return *it->second;
+    const Glyph& glyph = GlyphAt(FT_Get_Char_Index(impl_->face, cp));
+    byCodePoint_.emplace(cp, &glyph);
+    return glyph;
 }
+
+namespace {
+
+// Shaping asks for the advance of each glyph of every text; loading a hinted glyph for
+// it each time would cost more than the shaping itself, so each face keeps them.
+hb_position_t KeptAdvance(hb_font_t*, void* face, hb_codepoint_t glyph, void*) {
+    return static_cast<FontFace*>(face)->ShapingAdvance(glyph);
+}
+
+hb_font_funcs_t* KeptAdvanceFuncs() {
+    static hb_font_funcs_t* const funcs = [] {
+        hb_font_funcs_t* f = hb_font_funcs_create();
+        hb_font_funcs_set_glyph_h_advance_func(f, KeptAdvance, nullptr, nullptr);
+        hb_font_funcs_make_immutable(f);
+        return f;
+    }();
+    return funcs;
+}
+
+} // namespace
 
 hb_font_t* FontFace::ShapingFont() {
     if (!shapingFont_) {
         // Advances as the face loads its glyphs: hinted, whole pixels, as text without
-        // shaping measures them.
-        shapingFont_ = hb_ft_font_create_referenced(impl_->face);
-        hb_ft_font_set_load_flags(shapingFont_, IsColor() ? FT_LOAD_COLOR : FT_LOAD_DEFAULT);
+        // shaping measures them. Everything but the advances comes from the file's own.
+        fileFont_ = hb_ft_font_create_referenced(impl_->face);
+        hb_ft_font_set_load_flags(fileFont_, IsColor() ? FT_LOAD_COLOR : FT_LOAD_DEFAULT);
+        shapingFont_ = hb_font_create_sub_font(fileFont_);
+        hb_font_set_funcs(shapingFont_, KeptAdvanceFuncs(), this, nullptr);
     }
     return shapingFont_;
+}
+
+int FontFace::ShapingAdvance(unsigned glyph) {
+    auto it = shapingAdvances_.find(glyph);
+    if (it != shapingAdvances_.end())
+        return it->second;
+    const int advance = hb_font_get_glyph_h_advance(fileFont_, glyph);
+    shapingAdvances_.emplace(glyph, advance);
+    return advance;
 }
 
 const Glyph& FontFace::GlyphAt(unsigned index) {

@@ -61,12 +61,16 @@ class FontFace {
 
     // A colour bitmap face (emoji).
     bool IsColor() const { return strikeScale_ > 0; }
+    // The glyph of `cp` in the file (0, the missing glyph, when it has none).
+    unsigned GlyphIndex(char32_t cp);
     // The image of glyph `index` of the file, as shaping names glyphs.
     const Glyph& GlyphAt(unsigned index);
     // The face for shaping: its positions are in 64ths of the face's own pixels, which
     // for a colour face are the strike's (PositionScale() turns them into the size's).
     hb_font_t* ShapingFont();
     double PositionScale() const { return strikeScale_ > 0 ? strikeScale_ : 1.0; }
+    // The advance of glyph `index` for shaping, in 64ths of the face's pixels.
+    int ShapingAdvance(unsigned index);
 
   private:
     struct Impl;
@@ -82,8 +86,11 @@ class FontFace {
     int cellHeight_ = 0;
     int maxLatin_ = -1;
     double strikeScale_ = 0; // a colour strike's scale to the size; 0 for outlines
-    std::unordered_map<unsigned, Glyph> glyphs_; // by glyph index
-    hb_font_t* shapingFont_ = nullptr;
+    std::unordered_map<unsigned, Glyph> glyphs_;             // by glyph index
+    std::unordered_map<char32_t, const Glyph*> byCodePoint_; // into glyphs_
+    hb_font_t* fileFont_ = nullptr;                          // the file's own, through FreeType
+    hb_font_t* shapingFont_ = nullptr;                       // the same, with the advances kept
+    std::unordered_map<unsigned, int> shapingAdvances_;
 };
 
 inline bool IsControl(char32_t cp) {

@@ -54,22 +54,24 @@ int GlyphSource::SlowUnitAdvance(const char16_t* text, int i, int count) {
     return KnownOrLookUp(CodePointAt(text, i, count, &units));
 }
 
-void GlyphSource::Advances(const char16_t* text, int count, std::vector<int>* advances,
+bool GlyphSource::Advances(const char16_t* text, int count, std::vector<int>* advances,
                            std::vector<uint8_t>* starts) {
     const size_t n = static_cast<size_t>(std::max(count, 0));
-    if (SumOfAdvances(text, count) < 0) {
-        const ShapedText& shaped = Shaped(std::u16string_view(text, n));
-        *advances = shaped.advances;
-        *starts = shaped.starts;
-        return;
-    }
     advances->resize(n);
     starts->resize(n);
     for (int i = 0; i < count; ++i) {
-        (*advances)[static_cast<size_t>(i)] = UnitAdvance(text, i, count);
+        const int advance = UnitAdvance(text, i, count);
+        if (advance < 0) {
+            const ShapedText& shaped = Shaped(std::u16string_view(text, n));
+            *advances = shaped.advances;
+            *starts = shaped.starts;
+            return true;
+        }
+        (*advances)[static_cast<size_t>(i)] = advance;
         (*starts)[static_cast<size_t>(i)] =
             !(IsLowSurrogate(text[i]) && i > 0 && IsHighSurrogate(text[i - 1]));
     }
+    return false;
 }
 
 const ShapedText& GlyphSource::Shaped(std::u16string_view text) {
@@ -165,7 +167,8 @@ int GlyphSource::FaceIndex(char32_t cp, bool emoji) {
     int index = 0;
     // An emoji is drawn in colour even where the text face has a plain glyph of it.
     const bool own = !emoji && faces_[0]->HasGlyph(cp);
-    if (!IsControl(cp) && !own && faces_.size() < 0xFF) {
+    // No face holds a lone surrogate: it is the text face's missing glyph, without a search.
+    if (!IsControl(cp) && !IsSurrogate(cp) && !own && faces_.size() < 0xFF) {
         FontFile file = FallbackFile(cp, bold_, emoji);
         if (file.empty() && faces_[0]->HasGlyph(cp))
             file = faces_[0]->File();

@@ -54,12 +54,20 @@ class GlyphSource {
 
     // The advance of every unit of a text, as Measure() adds them up: a character's (a
     // cluster's, in shaped text) on its first unit, 0 on the others; `starts` tells
-    // where each character starts, which is where the text can be cut.
-    void Advances(const char16_t* text, int count, std::vector<int>* advances,
+    // where each character starts, which is where the text can be cut. True when the
+    // text is shaped.
+    bool Advances(const char16_t* text, int count, std::vector<int>* advances,
                   std::vector<uint8_t>* starts);
 
     // The text's glyphs, shaped; kept for the texts shaped last.
     const ShapedText& Shaped(std::u16string_view text);
+
+    // Runs shaped before, by face, level, script and text: the lines of a paragraph
+    // and the prefixes of a preview share most of theirs.
+    std::unordered_map<std::u16string, std::vector<RunGlyph>>& ShapedRuns() { return runs_; }
+
+    // Whether text holding `cp` is shaped (NeedsShaping(), looked up once per character).
+    bool IsShaped(char32_t cp) { return KnownOrLookUp(cp) == kNeedsShaping; }
 
     // The advance of `cp` on its own.
     int CodePointAdvance(char32_t cp) {
@@ -169,6 +177,7 @@ class GlyphSource {
     std::u16string lastText_;
     std::vector<long> lastWidths_; // [k]: the width of the first k units of lastText_
     std::list<std::pair<std::u16string, ShapedText>> shaped_; // the latest first
+    std::unordered_map<std::u16string, std::vector<RunGlyph>> runs_;
 };
 
 } // namespace handset::gdi

@@ -30,12 +30,9 @@ long DrawRun(Canvas& canvas, const DeviceContext& dc, long x, long y, const Run&
     GlyphSource& source = *font.glyphs;
     const char16_t* s = run.text.data();
     const int n = static_cast<int>(run.text.size());
-    bool shaped = false;
-    source.Measure(s, n, &shaped);
     std::vector<int> advances;
     std::vector<uint8_t> starts;
-    if (!run.dx)
-        source.Advances(s, n, &advances, &starts);
+    const bool shaped = source.Advances(s, n, &advances, &starts);
     std::vector<long> pens(static_cast<size_t>(n) + 1);
     pens[0] = x;
     for (int i = 0; i < n; ++i)

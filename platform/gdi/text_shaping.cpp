@@ -2,8 +2,8 @@
 
 #include <fribidi.h>
 #include <hb.h>
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,41 +32,38 @@ CodePoints Decode(std::u16string_view text) {
     return decoded;
 }
 
-// One iterator of grapheme clusters, opened once; used under the drawing lock only.
-UBreakIterator* Clusters() {
-    static UBreakIterator* const iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-        return U_SUCCESS(status) ? it : nullptr;
-    }();
-    return iterator;
+bool IsFlagLetter(char32_t cp) {
+    return cp >= 0x1F1E6 && cp <= 0x1F1FF;
+}
+bool IsSkinTone(char32_t cp) {
+    return cp >= 0x1F3FB && cp <= 0x1F3FF;
 }
 
-// Where each grapheme cluster of `text` starts, in units, and the end.
-std::vector<int> ClusterBounds(std::u16string_view text) {
-    std::vector<int> bounds;
-    UBreakIterator* it = Clusters();
-    UErrorCode status = U_ZERO_ERROR;
-    if (it)
-        ubrk_setText(it, reinterpret_cast<const UChar*>(text.data()),
-                     static_cast<int32_t>(text.size()), &status);
-    if (!it || U_FAILURE(status)) {
-        // Without the iterator every code point is a cluster of its own.
-        CodePoints decoded = Decode(text);
-        return decoded.units;
+// Whether `cp` belongs to the cluster of the character before it: a mark, a joiner, a
+// variation selector, a skin tone or a tag, what follows a zero-width joiner, the second
+// of two flag letters, the line feed of "\r\n". (Faces and runs are chosen per cluster;
+// where a text can be cut comes from the shaped clusters.)
+bool ContinuesCluster(char32_t previous, char32_t cp, int flagLetters) {
+    if (previous == 0x200D || cp == 0x200D || cp == 0x200C || (previous == u'\r' && cp == u'\n'))
+        return true;
+    switch (u_charType(static_cast<UChar32>(cp))) {
+    case U_NON_SPACING_MARK:
+    case U_ENCLOSING_MARK:
+    case U_COMBINING_SPACING_MARK: return true;
+    default: break;
     }
-    for (int32_t at = ubrk_first(it); at != UBRK_DONE; at = ubrk_next(it))
-        bounds.push_back(at);
-    return bounds;
+    if (IsSkinTone(cp) || (cp >= 0xE0020 && cp <= 0xE007F))
+        return true;
+    return flagLetters % 2 == 1 && IsFlagLetter(cp);
 }
 
 bool IsEmojiCluster(const CodePoints& decoded, int first, int end) {
     const char32_t base = decoded.cps[static_cast<size_t>(first)];
-    if (IsEmojiPresentation(base) || u_hasBinaryProperty(base, UCHAR_REGIONAL_INDICATOR))
+    if (IsEmojiPresentation(base) || IsFlagLetter(base))
         return true;
     for (int k = first + 1; k < end; ++k) {
         const char32_t cp = decoded.cps[static_cast<size_t>(k)];
-        if (cp == 0xFE0F || cp == 0x20E3 || u_hasBinaryProperty(cp, UCHAR_EMOJI_MODIFIER))
+        if (cp == 0xFE0F || cp == 0x20E3 || IsSkinTone(cp))
             return true;
         if (cp == 0x200D && u_hasBinaryProperty(base, UCHAR_EXTENDED_PICTOGRAPHIC))
             return true;
@@ -82,47 +79,73 @@ bool IsPlainScript(hb_script_t script) {
            script == HB_SCRIPT_UNKNOWN;
 }
 
+const hb_feature_t kPlainFeatures[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                                       {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                       {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+
 struct Run {
     int startUnit = 0;
     int endUnit = 0;
     int face = 0;
     FriBidiLevel level = 0;
     hb_script_t script = HB_SCRIPT_COMMON;
+    // Only characters that need no shaping, left to right: one glyph each at its
+    // cached advance, as text without shaping is drawn, without a call to the shaper.
+    bool plain = true;
 };
 
-std::vector<Run> Itemize(GlyphSource& source, std::u16string_view text, const CodePoints& decoded,
+bool IsNeutral(hb_script_t script) {
+    return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED;
+}
+
+std::vector<Run> Itemize(GlyphSource& source, const CodePoints& decoded,
                          const std::vector<FriBidiLevel>& levels) {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-    std::vector<int> bounds = ClusterBounds(text);
     std::vector<Run> runs;
-    size_t k = 0; // the code point at the cluster's start
-    for (size_t c = 0; c + 1 < bounds.size(); ++c) {
-        const int start = bounds[c];
-        const int end = bounds[c + 1];
-        while (k < decoded.cps.size() && decoded.units[k] < start)
-            ++k;
-        size_t last = k;
-        while (last < decoded.cps.size() && decoded.units[last] < end)
-            ++last;
-        const int first = static_cast<int>(k);
+    const size_t count = decoded.cps.size();
+    for (size_t k = 0, last = 0; k < count; k = last) {
+        // The cluster of code points k to last.
+        bool plain = !source.IsShaped(decoded.cps[k]);
+        int flagLetters = IsFlagLetter(decoded.cps[k]) ? 1 : 0;
+        for (last = k + 1; last < count &&
+                           ContinuesCluster(decoded.cps[last - 1], decoded.cps[last], flagLetters);
+             ++last) {
+            plain = plain && !source.IsShaped(decoded.cps[last]);
+            flagLetters += IsFlagLetter(decoded.cps[last]) ? 1 : 0;
+        }
+        const int start = decoded.units[k];
+        const int end = decoded.units[last];
         const char32_t base = decoded.cps[k];
-        const int face =
-            source.ClusterFaceIndex(base, IsEmojiCluster(decoded, first, static_cast<int>(last)));
-        hb_script_t script = hb_unicode_script(unicode, base);
         const FriBidiLevel level = levels[k];
+        plain = plain && level % 2 == 0;
+        int face = source.ClusterFaceIndex(
+            base, IsEmojiCluster(decoded, static_cast<int>(k), static_cast<int>(last)));
+        hb_script_t script = hb_unicode_script(unicode, base);
         if (!runs.empty()) {
             Run& previous = runs.back();
-            const bool neutral = script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED;
-            if (neutral)
+            // A space or a punctuation mark stays in the run before it when that run's
+            // face has it: a sentence of a script is shaped in one go. (Not after an
+            // emoji: the colour face's space is as wide as its pictures.)
+            const FontFace& before = source.FaceAt(previous.face);
+            if (IsNeutral(script) && !previous.plain && !IsNeutral(previous.script) &&
+                previous.level == level && !before.IsColor() &&
+                source.FaceAt(previous.face).HasGlyph(base)) {
+                face = previous.face;
+                plain = false;
+            }
+            if (IsNeutral(script))
                 script = previous.script;
-            else if (previous.script == HB_SCRIPT_COMMON || previous.script == HB_SCRIPT_INHERITED)
+            else if (IsNeutral(previous.script))
                 previous.script = script;
-            if (previous.face == face && previous.level == level && previous.script == script) {
+            // Plain runs of any script go together: they are not shaped.
+            const bool same = previous.plain && plain ? true : previous.script == script;
+            if (previous.face == face && previous.level == level && previous.plain == plain &&
+                same) {
                 previous.endUnit = end;
                 continue;
             }
         }
-        runs.push_back(Run{start, end, face, level, script});
+        runs.push_back(Run{start, end, face, level, script, plain});
     }
     return runs;
 }
@@ -159,10 +182,20 @@ std::vector<size_t> VisualOrder(const std::vector<Run>& runs) {
 
 std::vector<FriBidiLevel> Levels(const CodePoints& decoded) {
     const auto n = static_cast<FriBidiStrIndex>(decoded.cps.size());
-    std::vector<FriBidiCharType> types(decoded.cps.size());
-    std::vector<FriBidiBracketType> brackets(decoded.cps.size());
+    // Scratch space of every text, under the drawing lock.
+    static auto& types = *new std::vector<FriBidiCharType>;
+    static auto& brackets = *new std::vector<FriBidiBracketType>;
+    types.resize(decoded.cps.size());
+    brackets.resize(decoded.cps.size());
     std::vector<FriBidiLevel> levels(decoded.cps.size(), 0);
     fribidi_get_bidi_types(decoded.cps.data(), n, types.data());
+    // Without a right-to-left character or a directional control the whole line is
+    // left to right.
+    if (std::none_of(types.begin(), types.end(), [](FriBidiCharType type) {
+            return FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type) || FRIBIDI_IS_EXPLICIT(type) ||
+                   FRIBIDI_IS_ISOLATE(type);
+        }))
+        return levels;
     fribidi_get_bracket_types(decoded.cps.data(), n, types.data(), brackets.data());
     FriBidiParType direction = FRIBIDI_PAR_ON; // from the first strong character
     if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
@@ -172,9 +205,58 @@ std::vector<FriBidiLevel> Levels(const CodePoints& decoded) {
     }
     // Spaces at the line's end go back to the paragraph's level (nothing is reordered
     // here: the runs are, once shaped).
-    (void)fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), n, 0, direction, levels.data(),
-                               nullptr, nullptr);
+    [[maybe_unused]] const FriBidiLevel highest = fribidi_reorder_line(
+        FRIBIDI_FLAGS_DEFAULT, types.data(), n, 0, direction, levels.data(), nullptr, nullptr);
     return levels;
+}
+
+// The glyphs of one run, shaped on its own (a run ends where the face, the direction
+// or the script changes, so nothing joins across its ends), or as shaped before.
+const std::vector<RunGlyph>& ShapeRun(GlyphSource& source, std::u16string_view text,
+                                      const Run& run) {
+    std::u16string key;
+    key.reserve(static_cast<size_t>(run.endUnit - run.startUnit) + 4);
+    key += static_cast<char16_t>(run.face);
+    key += static_cast<char16_t>(run.level);
+    key += static_cast<char16_t>(static_cast<uint32_t>(run.script) >> 16);
+    key += static_cast<char16_t>(static_cast<uint32_t>(run.script) & 0xFFFF);
+    const std::u16string_view runText = text.substr(
+        static_cast<size_t>(run.startUnit), static_cast<size_t>(run.endUnit - run.startUnit));
+    key += runText;
+    auto& kept = source.ShapedRuns();
+    auto it = kept.find(key);
+    if (it != kept.end())
+        return it->second;
+    // Kept for the texts of a few screens; past that, begun again.
+    constexpr size_t kKeptRuns = 1024;
+    if (kept.size() >= kKeptRuns)
+        kept.clear();
+
+    // One buffer for every run, used under the drawing lock only.
+    static hb_buffer_t* const buffer = hb_buffer_create();
+    FontFace& face = source.FaceAt(run.face);
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(runText.data()),
+                        static_cast<int>(runText.size()), 0, static_cast<int>(runText.size()));
+    hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, run.script);
+    hb_buffer_set_language(buffer, hb_language_get_default());
+    const bool keepPlain = IsPlainScript(run.script);
+    hb_shape(face.ShapingFont(), buffer, keepPlain ? kPlainFeatures : nullptr,
+             keepPlain ? static_cast<unsigned>(std::size(kPlainFeatures)) : 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    const double scale = face.PositionScale();
+    std::vector<RunGlyph> glyphs;
+    glyphs.reserve(count);
+    for (unsigned g = 0; g < count; ++g) {
+        glyphs.push_back(RunGlyph{infos[g].codepoint, std::lround(positions[g].x_advance * scale),
+                                  std::lround(positions[g].x_offset * scale),
+                                  std::lround(positions[g].y_offset * scale),
+                                  static_cast<int>(infos[g].cluster)});
+    }
+    return kept.emplace(std::move(key), std::move(glyphs)).first->second;
 }
 
 } // namespace
@@ -182,6 +264,28 @@ std::vector<FriBidiLevel> Levels(const CodePoints& decoded) {
 bool NeedsShaping(char32_t cp) {
     if (cp < 0x300)
         return false;
+    // Scripts whose letters are drawn one by one; the others (Indic, Southeast Asian,
+    // right-to-left, ...) form clusters beyond what one character shows.
+    UErrorCode status = U_ZERO_ERROR;
+    switch (uscript_getScript(static_cast<UChar32>(cp), &status)) {
+    case USCRIPT_COMMON:
+    case USCRIPT_INHERITED:
+    case USCRIPT_LATIN:
+    case USCRIPT_GREEK:
+    case USCRIPT_CYRILLIC:
+    case USCRIPT_ARMENIAN:
+    case USCRIPT_GEORGIAN:
+    case USCRIPT_ETHIOPIC:
+    case USCRIPT_CHEROKEE:
+    case USCRIPT_CANADIAN_ABORIGINAL:
+    case USCRIPT_HAN:
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA:
+    case USCRIPT_BOPOMOFO:
+    case USCRIPT_HANGUL:
+    case USCRIPT_YI: break;
+    default: return true;
+    }
     switch (u_charDirection(cp)) {
     case U_RIGHT_TO_LEFT:
     case U_RIGHT_TO_LEFT_ARABIC:
@@ -229,51 +333,52 @@ ShapedText ShapeText(GlyphSource& source, std::u16string_view text) {
     if (n == 0)
         return shaped;
     const CodePoints decoded = Decode(text);
-    const std::vector<Run> runs = Itemize(source, text, decoded, Levels(decoded));
+    const std::vector<Run> runs = Itemize(source, decoded, Levels(decoded));
 
     // Each cluster's advance in 64ths, by the unit that starts it.
     std::vector<long> clusterAdvance(text.size(), 0);
-    std::vector<std::vector<PlacedGlyph>> placed(runs.size());
+    std::vector<PlacedGlyph> placed;                  // in logical order, run after run
+    std::vector<size_t> runStart(runs.size() + 1, 0); // each run's first in `placed`
     std::vector<long> runWidth(runs.size(), 0);
-    hb_buffer_t* buffer = hb_buffer_create();
-    const hb_feature_t plain[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
-                                  {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
-                                  {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
     for (size_t r = 0; r < runs.size(); ++r) {
         const Run& run = runs[r];
+        runStart[r] = placed.size();
         FontFace& face = source.FaceAt(run.face);
         if (std::find(shaped.faces.begin(), shaped.faces.end(), &face) == shaped.faces.end())
             shaped.faces.push_back(&face);
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), n,
-                            run.startUnit, run.endUnit - run.startUnit);
-        hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_set_script(buffer, run.script);
-        hb_buffer_set_language(buffer, hb_language_get_default());
-        const bool keepPlain = IsPlainScript(run.script);
-        hb_shape(face.ShapingFont(), buffer, keepPlain ? plain : nullptr,
-                 keepPlain ? static_cast<unsigned>(std::size(plain)) : 0);
-        unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        const double scale = face.PositionScale();
         long pen = 0;
-        for (unsigned g = 0; g < count; ++g) {
-            const long advance = std::lround(positions[g].x_advance * scale);
-            placed[r].push_back(PlacedGlyph{
-                &face, infos[g].codepoint, pen + std::lround(positions[g].x_offset * scale),
-                std::lround(positions[g].y_offset * scale), static_cast<int>(infos[g].cluster)});
+        auto place = [&](unsigned index, long advance, long xOffset, long yOffset, int cluster) {
+            placed.push_back(PlacedGlyph{&face, index, pen + xOffset, yOffset, cluster});
             pen += advance;
-            clusterAdvance[infos[g].cluster] += advance;
-            shaped.starts[infos[g].cluster] = 1;
+            clusterAdvance[static_cast<size_t>(cluster)] += advance;
+            shaped.starts[static_cast<size_t>(cluster)] = 1;
+        };
+        if (run.plain) {
+            for (int i = run.startUnit; i < run.endUnit;) {
+                int units;
+                const char32_t cp = CodePointAt(text.data(), i, n, &units);
+                if (!IsControl(cp))
+                    place(face.GlyphIndex(cp), 64L * source.CodePointAdvance(cp), 0, 0, i);
+                else
+                    shaped.starts[static_cast<size_t>(i)] = 1;
+                i += units;
+            }
+            runWidth[r] = pen;
+            continue;
         }
+        const std::vector<RunGlyph>& glyphs = ShapeRun(source, text, run);
+        for (const RunGlyph& glyph : glyphs)
+            place(glyph.index, glyph.advance, glyph.xOffset, glyph.yOffset,
+                  run.startUnit + glyph.cluster);
         runWidth[r] = pen;
     }
-    hb_buffer_destroy(buffer);
 
+    runStart[runs.size()] = placed.size();
+    shaped.glyphs.reserve(placed.size());
     long x = 0;
     for (size_t r : VisualOrder(runs)) {
-        for (PlacedGlyph glyph : placed[r]) {
+        for (size_t g = runStart[r]; g < runStart[r + 1]; ++g) {
+            PlacedGlyph glyph = placed[g];
             glyph.x += x;
             shaped.glyphs.push_back(glyph);
         }

@@ -27,6 +27,15 @@ struct PlacedGlyph {
     int cluster = 0;    // the unit where the glyph's cluster starts
 };
 
+// A glyph of one shaped run, as kept for the next text that holds the same run.
+struct RunGlyph {
+    unsigned index = 0;
+    long advance = 0; // 64ths of a pixel
+    long xOffset = 0;
+    long yOffset = 0;
+    int cluster = 0; // from the run's start
+};
+
 struct ShapedText {
     std::vector<PlacedGlyph> glyphs; // left to right as seen
     // Per unit: the width of the cluster that starts there, 0 inside a cluster; they

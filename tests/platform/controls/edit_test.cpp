@@ -203,6 +203,28 @@ TEST_F(ControlsEdit, EveryChangeIsReportedAndNothingElse) {
     EXPECT_EQ(parent_.Take(), Lines{kUpdate});
 }
 
+// The caret moves, and Back erases, whole user-perceived characters, in the text's
+// logical order whatever its direction: a letter with its accent, a Devanagari
+// syllable, a family emoji, an Arabic letter.
+TEST_F(ControlsEdit, CaretAndEraseTakeWholeCharacters) {
+    Create(ES_MULTILINE);
+    const std::u16string family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::u16string text = u"e\u0301" + family + u"\u0915\u093F\u0645\u0631";
+    SetText(text);
+    Select(0, 0);
+    const DWORD stops[] = {2, 10, 12, 13, 14};
+    for (DWORD stop : stops) {
+        vt_test::PressKey(edit_, VK_RIGHT);
+        EXPECT_EQ(Selection(), std::make_pair(stop, stop));
+    }
+    for (int i = 3; i >= 1; --i) {
+        vt_test::PressKey(edit_, VK_LEFT);
+        EXPECT_EQ(Selection(), std::make_pair(stops[i], stops[i]));
+    }
+    vt_test::TypeText(edit_, u"\b");
+    EXPECT_EQ(vt_test::WindowText(edit_), u"e\u0301\u0915\u093F\u0645\u0631");
+}
+
 TEST_F(ControlsEdit, ReturnBreaksTheLineOnlyInAFieldThatWantsIt) {
     struct Case {
         DWORD style;
@@ -264,10 +286,10 @@ TEST_F(ControlsEdit, DigitKeysTypeLettersByMultiTapInTextModeAndDigitsInNumberMo
         {EIM_TEXT, {"2", "2", "2", "2"}, u"2"},      // past its letters a key gives its digit
         {EIM_TEXT, {"2", "2", "2", "2", "2"}, u"a"}, // and then starts over
         {EIM_TEXT, {"7", "7", "7", "7", "9", "9", "9", "9"}, u"sz"},
-        {EIM_TEXT, {"4", "6", "6", "6"}, u"go"},     // another key keeps the letter
+        {EIM_TEXT, {"4", "6", "6", "6"}, u"go"}, // another key keeps the letter
         {EIM_TEXT, {"0", "1"}, u" ."},
-        {EIM_TEXT, {"4", "4", "back", "4"}, u"g"},   // Back takes the pending letter away
-        {EIM_TEXT, {"4", "type:4", "4"}, u"g4g"},   // typed text keeps the letter too
+        {EIM_TEXT, {"4", "4", "back", "4"}, u"g"}, // Back takes the pending letter away
+        {EIM_TEXT, {"4", "type:4", "4"}, u"g4g"},  // typed text keeps the letter too
     };
     Create(ES_MULTILINE);
     for (const Case& c : cases) {

@@ -20,7 +20,8 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=$(SANITIZE) $(CLANG) \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 endif
 RELEASE_DIR := build-release
-# `make run` and `make install` build the two executables alone, without the tests.
+# `make run` and `make install` build the two executables, their window module and man
+# pages alone, without the tests.
 RUN_DIR := build-run
 
 .PHONY: all deps build run install test bench fuzz clean
@@ -43,13 +44,14 @@ $(RUN_DIR)/build.ninja:
 run:
 	@scripts/install-deps run
 	@$(MAKE) --no-print-directory $(RUN_DIR)/build.ninja
-	cmake --build $(RUN_DIR) -j $(JOBS) --target vantorel vantorel-device
+	cmake --build $(RUN_DIR) -j $(JOBS)
 	$(RUN_DIR)/emulator/vantorel/vantorel $(ARGS)
 
+# The tree of `make run`, with its man pages, installed.
 install:
 	@scripts/install-deps run
 	@$(MAKE) --no-print-directory $(RUN_DIR)/build.ninja
-	cmake --build $(RUN_DIR) -j $(JOBS) --target vantorel vantorel-device
+	cmake --build $(RUN_DIR) -j $(JOBS)
 	cmake --install $(RUN_DIR) --prefix $(PREFIX)
 
 test: build

@@ -1,6 +1,8 @@
 // ReadVCards on arbitrary bytes. Besides not crashing: a file is read whole or not at
-// all, a refusal names a line of the file, every text read is UTF-8 without NUL, no
-// number is empty, and reading the same bytes again gives the same cards.
+// all, a refusal names a line of the file, every text read is UTF-8 without control
+// characters, every number is one number, and reading the same bytes again gives the
+// same cards.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "handset/network.h"
 #include "handset/utf8.h"
 #include "vcard.h"
 
@@ -20,7 +23,8 @@ namespace {
 }
 
 bool CleanText(const std::string& text) {
-    return text.find('\0') == std::string::npos &&
+    return std::none_of(text.begin(), text.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7F; }) &&
            handset::utf8::StrictUtf16FromUtf8(text).has_value();
 }
 
@@ -84,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fail("a name is not clean UTF-8");
         }
         for (const VCardPhone& phone : card.phones) {
-            if (phone.number.empty() || !CleanText(phone.number)) {
-                Fail("a number is empty or not clean UTF-8");
+            if (phone.number.empty() || !CleanText(phone.number) ||
+                !handset::network::NumberProblem(phone.number).empty()) {
+                Fail("a number is empty, not clean UTF-8 or not one number");
             }
         }
     }

@@ -63,32 +63,15 @@ void Disable(HWND field) {
     SetWindowLongW(field, GWL_STYLE, WS_DISABLED);
 }
 
-void ReadRowText(int row, int column, LPWSTR text) {
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = LIST_TEXT_SIZE;
-    SendMessageW(MemberView, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-}
-
-// The member shown in the list manager's selected row: the first one with its phone.
+// The member of the list manager's selected row, shown in the member fields.
 void TakeSelectedMember() {
-    int row = static_cast<int>(SendMessageW(MemberView, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
-    if (row == -1) {
+    LONG index = SelectedMember(CurrentList);
+    if (index < 0) {
         return;
     }
-    WCHAR name[LIST_TEXT_SIZE] = {};
-    WCHAR phone[LIST_TEXT_SIZE] = {};
-    ReadRowText(row, 0, name);
-    ReadRowText(row, 1, phone);
-    SetWindowTextW(MemberNameField, name);
-    SetWindowTextW(MemberPhoneField, phone);
-    for (LONG m = 0; m < CurrentList->memberCount; m++) {
-        if (wcscmp(CurrentList->members[m].phone, phone) == 0) {
-            EditedMember = &CurrentList->members[m];
-            return;
-        }
-    }
+    EditedMember = &CurrentList->members[index];
+    SetWindowTextW(MemberNameField, EditedMember->name);
+    SetWindowTextW(MemberPhoneField, EditedMember->phone);
 }
 
 INT_PTR InitEditor(HWND screen) {
@@ -117,12 +100,30 @@ INT_PTR InitEditor(HWND screen) {
     return TRUE;
 }
 
-// A refused Save: the message, and the focus on the field to mend.
-void Refuse(HWND screen, LPCWSTR message, HWND field) {
+// The focus goes to `field` when the person can type there, else to the first field
+// that takes keys: a disabled field would swallow them.
+void FocusField(HWND field) {
+    if (field != NULL && IsWindowEnabled(field)) {
+        SetFocus(field);
+        return;
+    }
+    const HWND fields[] = {ListNameField, MemberNameField, MemberPhoneField};
+    for (HWND candidate : fields) {
+        if (IsWindowEnabled(candidate)) {
+            SetFocus(candidate);
+            return;
+        }
+    }
+}
+
+// A refused Save: the message, and the focus on the field to mend. Always false, the
+// answer of the Save it ends.
+bool Refuse(HWND screen, LPCWSTR message, HWND field) {
     ReportError(screen, message);
     if (field != NULL) {
-        SetFocus(field);
+        FocusField(field);
     }
+    return false;
 }
 
 struct EditorTexts {
@@ -156,44 +157,42 @@ void StoreMember(struct ListMember* member, const struct EditorTexts* texts) {
     StoreListText(member->name, texts->memberName);
 }
 
-void SaveMember(HWND screen, const struct EditorTexts* texts) {
+// Each step of Save answers false when it refused the texts.
+bool SaveMember(HWND screen, const struct EditorTexts* texts) {
     if (texts->memberName[0] == 0) {
-        Refuse(screen, TEXT("The distribution list member name cannot be empty"), MemberNameField);
-        return;
+        return Refuse(screen, TEXT("The distribution list member name cannot be empty"),
+                      MemberNameField);
     }
     if (texts->memberPhone[0] == 0) {
-        Refuse(screen, TEXT("The distribution list member phone cannot be empty"),
-               MemberPhoneField);
-        return;
+        return Refuse(screen, TEXT("The distribution list member phone cannot be empty"),
+                      MemberPhoneField);
     }
     if (EditorMode == EditorEditMember) {
         if (EditedMember != NULL) {
             StoreMember(EditedMember, texts);
         }
-        return;
+        return true;
     }
     if (CurrentList == NULL) {
-        return;
+        return true;
     }
     if (CurrentList->memberCount >= MAX_LIST_MEMBERS) {
-        Refuse(screen, TEXT("You had reached max members"), NULL);
-        return;
+        return Refuse(screen, TEXT("You had reached max members"), NULL);
     }
     StoreMember(&CurrentList->members[CurrentList->memberCount], texts);
     CurrentList->memberCount++;
     ClearMemberFields();
-    SetFocus(MemberNameField);
+    return true;
 }
 
 // A new list, with its first member when both member fields hold one; the editor then
 // goes on adding members to it.
-void AddList(HWND screen, const struct EditorTexts* texts) {
+bool AddList(HWND screen, const struct EditorTexts* texts) {
     if (ListTable == NULL) {
-        return;
+        return true;
     }
     if (ListTable->count >= MAX_LISTS) {
-        Refuse(screen, TEXT("You had reached max distribution list"), NULL);
-        return;
+        return Refuse(screen, TEXT("You had reached max distribution list"), NULL);
     }
     struct DistributionList* list = &ListTable->lists[ListTable->count];
     StoreListText(list->name, texts->listName);
@@ -207,20 +206,21 @@ void AddList(HWND screen, const struct EditorTexts* texts) {
     CurrentList = list;
     EditorMode = EditorAddMember;
     Disable(ListNameField);
+    return true;
 }
 
-void SaveList(HWND screen, const struct EditorTexts* texts) {
-    if (texts->listName[0] == 0) {
-        Refuse(screen, TEXT("The distribution list name cannot be empty"), ListNameField);
-        return;
+bool SaveList(HWND screen, const struct EditorTexts* texts) {
+    // A name of spaces alone would be a blank line in the file, which holds no list.
+    if (IsBlankListText(texts->listName)) {
+        return Refuse(screen, TEXT("The distribution list name cannot be empty"), ListNameField);
     }
     if (EditorMode == EditorEditListName) {
         if (CurrentList != NULL) {
             StoreListText(CurrentList->name, texts->listName);
         }
-        return;
+        return true;
     }
-    AddList(screen, texts);
+    return AddList(screen, texts);
 }
 
 void Save(HWND screen) {
@@ -231,12 +231,18 @@ void Save(HWND screen) {
     if (SeparatorsRefused(screen, &texts)) {
         return;
     }
+    bool accepted = true;
     switch (EditorMode) {
     case EditorAddMember:
-    case EditorEditMember: SaveMember(screen, &texts); break;
+    case EditorEditMember: accepted = SaveMember(screen, &texts); break;
     case EditorAddList:
-    case EditorEditListName: SaveList(screen, &texts); break;
+    case EditorEditListName: accepted = SaveList(screen, &texts); break;
     default: break;
+    }
+    // The next keys go where the person can type: after adding a list its name field
+    // is disabled, and after a member the next one's name comes first.
+    if (accepted) {
+        FocusField(NULL);
     }
 }
 

@@ -36,15 +36,9 @@ void RemoveList(LONG index) {
     ListTable->count--;
 }
 
-int DeleteMemberByPhone(struct DistributionList* list, LPCWSTR phone) {
-    for (LONG m = 0; m < list->memberCount; m++) {
-        if (wcscmp(list->members[m].phone, phone) == 0) {
-            for (LONG later = m + 1; later < list->memberCount; later++) {
-                CopyMember(&list->members[later - 1], &list->members[later]);
-            }
-            list->memberCount--;
-            return 1;
-        }
+void DeleteMember(struct DistributionList* list, LONG index) {
+    for (LONG later = index + 1; later < list->memberCount; later++) {
+        CopyMember(&list->members[later - 1], &list->members[later]);
     }
-    return 0;
+    list->memberCount--;
 }

@@ -9,5 +9,5 @@ LONG ListIndex(const struct DistributionList* list);
 // Removes the list at `index`; the later list moves down whole.
 void RemoveList(LONG index);
 
-// Removes the first member of `list` whose phone is exactly `phone`; 0 when none is.
-int DeleteMemberByPhone(struct DistributionList* list, LPCWSTR phone);
+// Removes the member at `index` of `list`; the later members move down.
+void DeleteMember(struct DistributionList* list, LONG index);

@@ -3,7 +3,8 @@
 // The file is UTF-8 read and written as it stands: a byte-order mark becomes a U+FEFF
 // at the start of the first list's name, a CRLF written elsewhere reads as the
 // newline, invalid bytes read as U+FFFD and a NUL byte ends the line's text. A line
-// longer than 1023 characters is read in pieces, each one a line.
+// longer than 1023 characters is read in pieces, each one a line. Blank lines are
+// passed over.
 #include <wcrt.h>
 
 #include "common/data_file.h"
@@ -38,6 +39,15 @@ bool ReadMembers(struct DistributionList* list) {
 }
 
 } // namespace
+
+bool IsBlankListText(LPCWSTR text) {
+    for (; *text != 0; text++) {
+        if (*text != u' ' && *text != u'\t' && *text != u'\r' && *text != u'\n') {
+            return false;
+        }
+    }
+    return true;
+}
 
 void StoreListText(LPWSTR field, LPCWSTR source) {
     // A cut keeps whole characters.
@@ -80,11 +90,11 @@ int LoadLists(HWND owner) {
             }
             break;
         }
-        // Leading separators are skipped, so a line of bars and newlines has no name
-        // and ends the file.
+        // An empty line, or one of bars alone (leading separators are skipped), holds
+        // no list; the lines after it still do.
         WCHAR* name = wcstok(line, TEXT("|\n"));
         if (name == nullptr) {
-            break;
+            continue;
         }
         struct DistributionList* list = &table->lists[table->count];
         StoreListText(list->name, name);
@@ -92,6 +102,10 @@ int LoadLists(HWND owner) {
             ReportError(owner, TEXT("List name: \"%s\" is corrupted!!!"), list->name);
             fclose(file);
             return 0;
+        }
+        // Nor does a blank name without members: a line of spaces, or a CR alone.
+        if (IsBlankListText(list->name) && list->memberCount == 0) {
+            continue;
         }
         table->count++;
     }

@@ -4,6 +4,7 @@
 
 #include <aygshell.h>
 #include <commctrl.h>
+#include <wcrt.h>
 
 #include "common/screen_frame.h"
 #include "common/shell.h"
@@ -30,6 +31,9 @@ static_assert((ListNameBoxStyle & ~WS_CHILD) == 0x10010103);
 static_assert((ListNameUpDownStyle & ~WS_CHILD) == 0x10000267);
 
 constexpr UINT RowStates = LVIS_SELECTED | LVIS_FOCUSED;
+
+// Whether this opening is the compose screen's list picker; fixed until the screen ends.
+bool PickerMode;
 
 void InsertMemberColumn(int width, LPCWSTR caption) {
     LVCOLUMNW column = {};
@@ -65,6 +69,14 @@ void SetRowStates(int row, UINT state) {
 
 int SelectedRow() {
     return static_cast<int>(SendMessageW(MemberView, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
+}
+
+void ReadRowText(int row, int column, LPWSTR text) {
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = LIST_TEXT_SIZE;
+    SendMessageW(MemberView, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
 }
 
 void FillNames() {
@@ -137,19 +149,12 @@ void RemoveShownList(HWND screen) {
 }
 
 void DeleteSelectedMember(HWND screen) {
-    WCHAR phone[LIST_TEXT_SIZE] = {};
-    int row = SelectedRow();
-    if (row >= 0) {
-        LVITEMW item = {};
-        item.iSubItem = 1;
-        item.pszText = phone;
-        item.cchTextMax = LIST_TEXT_SIZE;
-        SendMessageW(MemberView, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    }
     struct DistributionList* list = SelectedList();
-    if (list == NULL || !DeleteMemberByPhone(list, phone)) {
+    LONG member = SelectedMember(list);
+    if (member < 0) {
         return;
     }
+    DeleteMember(list, member);
     RefreshLists(FALSE);
     UpdateListMenu(screen);
 }
@@ -182,6 +187,12 @@ void OnCommand(HWND screen, WPARAM wParam, LPARAM lParam) {
     case IDM_REMOVE_LIST: RemoveShownList(screen); break;
     case IDM_DELETE_MEMBER: DeleteSelectedMember(screen); break;
     case IDM_SELECT: SelectShownList(screen); break;
+    case IDCANCEL:
+        // The handset's Back key leaves the picker as its Back soft key does.
+        if (!PickerMode) {
+            break;
+        }
+        [[fallthrough]];
     case IDM_BACK:
         if (ListTable != NULL) {
             ListTable->selection = -1;
@@ -230,8 +241,13 @@ void OnNotify(HWND screen, const NMHDR* header) {
 }
 
 INT_PTR InitListManager(HWND screen) {
-    bool picker = ListTable != NULL && ListTable->selection == -2;
-    if (!CreateScreenBar(screen, picker ? IDR_PICKER_BAR : IDR_LIST_MANAGER_BAR)) {
+    PickerMode = ListTable != NULL && ListTable->selection == -2;
+    // The request is for this opening alone: should the bar fail, the next Manage List
+    // must not find it still there.
+    if (PickerMode) {
+        ListTable->selection = -1;
+    }
+    if (!CreateScreenBar(screen, PickerMode ? IDR_PICKER_BAR : IDR_LIST_MANAGER_BAR)) {
         return FALSE;
     }
     SetWindowTextW(screen, TEXT("Select a Contact"));
@@ -267,6 +283,23 @@ struct DistributionList* SelectedList(void) {
         return NULL;
     }
     return reinterpret_cast<struct DistributionList*>(data);
+}
+
+LONG SelectedMember(const struct DistributionList* list) {
+    int row = SelectedRow();
+    if (list == NULL || row < 0 || row >= list->memberCount) {
+        return -1;
+    }
+    // A row that failed to go in would shift the rest: then act on none.
+    const struct ListMember* member = &list->members[row];
+    WCHAR name[LIST_TEXT_SIZE] = {};
+    WCHAR phone[LIST_TEXT_SIZE] = {};
+    ReadRowText(row, 0, name);
+    ReadRowText(row, 1, phone);
+    if (wcscmp(name, member->name) != 0 || wcscmp(phone, member->phone) != 0) {
+        return -1;
+    }
+    return row;
 }
 
 void RefreshLists(BOOL refillNames) {

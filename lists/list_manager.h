@@ -30,3 +30,6 @@ void UpdateListMenu(HWND screen);
 
 // The list whose name the spin box shows, or null.
 struct DistributionList* SelectedList(void);
+// The index in `list` (the shown list) of the member whose row is selected, or -1. Row k
+// shows member k, so members that share a phone or a name are told apart.
+LONG SelectedMember(const struct DistributionList* list);

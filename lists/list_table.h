@@ -45,6 +45,11 @@ int LoadLists(HWND owner);
 // shows "Failed to open list file!" and the old file stays as it was.
 void SaveLists(HWND owner);
 
+// Whether `text` holds nothing but spaces, tabs and line ends. A list of the file with
+// such a name and no members is a blank line and is passed over; the editor takes such
+// a list name as empty, so that it never makes one.
+bool IsBlankListText(LPCWSTR text);
+
 // The one way a text enters the table (the file reader and the editor both use it):
 // copies at most 49 characters of `source` into the LIST_TEXT_SIZE field `field`,
 // terminated. A "|" separates members in the file, so each one is stored as U+00A6

@@ -22,6 +22,6 @@ void DrawItemText(HDC dc, LPCWSTR text, int left, int top, int right, int bottom
 // measured in the font selected into `dc`.
 int PreviewLength(HDC dc, const WCHAR* body, int itemWidth);
 
-// "%d:%d" (hour, minute) for a message of today by the UTC clock, else "%d/%d" (month,
+// "%d:%02d" (hour, two-digit minute) for a message of today by the UTC clock, else "%d/%d" (month,
 // day), into a buffer of `size` characters.
 void FormatItemDate(const FILETIME& time, WCHAR* buffer, int size);

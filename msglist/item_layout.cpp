@@ -63,7 +63,7 @@ void FormatItemDate(const FILETIME& time, WCHAR* buffer, int size) {
     SYSTEMTIME sent = {};
     FileTimeToSystemTime(&time, &sent);
     if (sent.wYear == now.wYear && sent.wMonth == now.wMonth && sent.wDay == now.wDay) {
-        swprintf(buffer, size, TEXT("%d:%d"), sent.wHour, sent.wMinute);
+        swprintf(buffer, size, TEXT("%d:%02d"), sent.wHour, sent.wMinute);
     } else {
         swprintf(buffer, size, TEXT("%d/%d"), sent.wMonth, sent.wDay);
     }

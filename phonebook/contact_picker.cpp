@@ -1,7 +1,9 @@
 #include "phonebook/contact_picker.h"
 
 #include <commctrl.h>
+#include <wcrt.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/screen_frame.h"
@@ -41,6 +43,13 @@ void SetRowText(HWND list, int row, int column, LPCWSTR text) {
     SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
 }
 
+// What the rows show, row r entry r, as of the last fill: a SIM change may alter the
+// table before the picker hears of it, and the rows must still say what was chosen.
+struct PhoneBookEntry ShownEntries[MAX_PHONE_BOOK_ENTRIES];
+LONG ShownCount;
+// The table's change count at the last fill.
+LONG ShownChanges;
+
 // Puts the table in the order of the list's rows: `order[r]` is the index of the entry
 // shown in row r. The entries are copied once, whatever the order they came in.
 void SortEntries(struct PhoneBook* book, const std::vector<int>& order) {
@@ -50,46 +59,105 @@ void SortEntries(struct PhoneBook* book, const std::vector<int>& order) {
     }
 }
 
-// Fills the list and sorts the table with it, under the lock, so that a SIM change
-// arriving meanwhile acts on the sorted table afterwards.
+// A contact without a name shows its number, so that two of them can be told apart.
+LPWSTR RowText(struct PhoneBookEntry* entry) {
+    return entry->name[0] != 0 ? entry->name : entry->number;
+}
+
+int SelectedRow(HWND list) {
+    return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
+}
+
+void SelectRow(HWND list, int row) {
+    LVITEMW state = {};
+    state.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+    state.state = LVIS_FOCUSED | LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+    SendMessageW(list, LVM_ENSUREVISIBLE, row, FALSE);
+}
+
+// Fills the list and sorts the table with it; the caller holds the lock, so that a SIM
+// change arriving meanwhile acts on the sorted table afterwards. Row 0 is selected.
 void FillContactList(HWND list) {
-    LockPhoneBook();
     struct PhoneBook* book = PhoneBook;
-    if (book != nullptr) {
-        SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, book->count > 10 ? 138 : 144);
-        SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, 30);
-        SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-        // Row r shows entry order[r]. Entry i lands among the rows of the entries before
-        // it, so the table ends as if each entry had moved to its row when inserted.
-        std::vector<int> order;
-        order.reserve(static_cast<size_t>(book->count));
-        bool moved = false;
-        for (int i = 0; i < book->count; ++i) {
-            LVITEMW item = {};
-            item.mask = LVIF_TEXT;
-            item.iItem = i;
-            item.pszText = book->entries[i].name;
-            int row = static_cast<int>(
-                SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-            SetRowText(list, row, 1,
-                       book->entries[i].source == PHONE_BOOK_SIM ? TEXT("S") : TEXT("P"));
-            if (row < 0 || row > i) {
-                row = i;
-            }
-            order.insert(order.begin() + row, i);
-            moved = moved || row != i;
+    ShownCount = 0;
+    ShownChanges = PhoneBookChanges;
+    if (book == nullptr) {
+        return;
+    }
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, book->count > 10 ? 138 : 144);
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, 30);
+    SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    // Row r shows entry order[r]. Entry i lands among the rows of the entries before
+    // it, so the table ends as if each entry had moved to its row when inserted.
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(book->count));
+    bool moved = false;
+    for (int i = 0; i < book->count; ++i) {
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = RowText(&book->entries[i]);
+        int row = static_cast<int>(
+            SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+        SetRowText(list, row, 1, book->entries[i].source == PHONE_BOOK_SIM ? TEXT("S") : TEXT("P"));
+        if (row < 0 || row > i) {
+            row = i;
         }
-        if (moved) {
-            SortEntries(book, order);
-        }
-        if (book->count > 0) {
-            LVITEMW state = {};
-            state.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
-            state.state = LVIS_FOCUSED | LVIS_SELECTED;
-            SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+        order.insert(order.begin() + row, i);
+        moved = moved || row != i;
+    }
+    if (moved) {
+        SortEntries(book, order);
+    }
+    ShownCount = book->count;
+    std::copy(book->entries, book->entries + ShownCount, ShownEntries);
+    if (ShownCount > 0) {
+        SelectRow(list, 0);
+    }
+}
+
+// The row that shows `entry` now: a SIM entry by its location (a store there changes
+// its texts, not which entry it is), a phone contact by its texts; -1 when it is gone.
+int RowOf(const struct PhoneBookEntry& entry) {
+    for (int row = 0; row < ShownCount; ++row) {
+        const struct PhoneBookEntry& shown = ShownEntries[row];
+        bool same = entry.source == PHONE_BOOK_SIM
+                        ? shown.source == PHONE_BOOK_SIM && shown.simIndex == entry.simIndex
+                        : shown.source == entry.source && wcscmp(shown.name, entry.name) == 0 &&
+                              wcscmp(shown.number, entry.number) == 0;
+        if (same) {
+            return row;
         }
     }
-    UnlockPhoneBook();
+    return -1;
+}
+
+// Shows the table as it is now when it has changed since the last fill, with the
+// selection on the entry it was on, or on the row that took the place of one that is
+// gone. Answers whether the selected row still shows what it showed, texts and all.
+// The caller holds the lock.
+bool ShowChanges(HWND list) {
+    if (ShownChanges == PhoneBookChanges) {
+        return true;
+    }
+    int row = SelectedRow(list);
+    bool had = row >= 0 && row < ShownCount;
+    struct PhoneBookEntry was = {};
+    if (had) {
+        was = ShownEntries[row];
+    }
+    FillContactList(list);
+    int now = had ? RowOf(was) : -1;
+    bool same = now >= 0 && wcscmp(ShownEntries[now].name, was.name) == 0 &&
+                wcscmp(ShownEntries[now].number, was.number) == 0;
+    if (now < 0) {
+        now = std::min(std::max(row, 0), static_cast<int>(ShownCount) - 1);
+    }
+    if (now >= 0) {
+        SelectRow(list, now);
+    }
+    return same;
 }
 
 BOOL InitPicker(HWND picker) {
@@ -98,30 +166,46 @@ BOOL InitPicker(HWND picker) {
     }
     SetWindowTextW(picker, TEXT("Select a Contact"));
     HWND list = CreateContactList(picker);
+    LockPhoneBook();
+    PhoneBookWatcher = picker;
     FillContactList(list);
+    UnlockPhoneBook();
     ShowWindow(list, SW_SHOW);
     return TRUE;
 }
 
-void Choose(HWND picker, LONG row, INT_PTR result) {
+// Select hands over the entry of the selected row. When the table changed under the
+// rows and that row no longer shows what the person chose, the picker shows the table
+// as it is and stays, for a choice made on what is there.
+void Select(HWND picker) {
+    HWND list = GetDlgItem(picker, IDC_CONTACTS);
     LockPhoneBook();
-    if (PhoneBook != nullptr) {
-        PhoneBook->picked = row;
+    bool chosen = ShowChanges(list);
+    if (chosen && PhoneBook != nullptr) {
+        PhoneBook->picked = SelectedRow(list);
     }
     UnlockPhoneBook();
-    EndDialog(picker, result);
+    if (chosen) {
+        EndDialog(picker, IDOK);
+    }
+}
+
+void Back(HWND picker) {
+    LockPhoneBook();
+    if (PhoneBook != nullptr) {
+        PhoneBook->picked = -1;
+    }
+    UnlockPhoneBook();
+    EndDialog(picker, IDCANCEL);
 }
 
 void OnCommand(HWND picker, WPARAM command) {
     switch (command) {
     case IDM_SELECT:
-    case IDOK: {
-        HWND list = GetDlgItem(picker, IDC_CONTACTS);
-        Choose(picker, static_cast<LONG>(SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_SELECTED)),
-               IDOK);
-        break;
-    }
-    case IDM_BACK: Choose(picker, -1, IDCANCEL); break;
+    case IDOK: Select(picker); break;
+    // The handset's Back key comes as IDCANCEL and leaves as the soft key does.
+    case IDM_BACK:
+    case IDCANCEL: Back(picker); break;
     default: break;
     }
 }
@@ -131,10 +215,14 @@ void OnNotify(HWND picker, NMHDR* notice) {
     if (notice->hwndFrom != list) {
         return;
     }
+    // The keys move over the rows there are, whatever the table holds by now.
+    WrapListNavigation(list, notice, static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
+}
+
+void OnDestroy() {
     LockPhoneBook();
-    int count = PhoneBook != nullptr ? PhoneBook->count : 0;
+    PhoneBookWatcher = nullptr;
     UnlockPhoneBook();
-    WrapListNavigation(list, notice, count);
 }
 
 INT_PTR CALLBACK ContactPickerProc(HWND picker, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -142,6 +230,13 @@ INT_PTR CALLBACK ContactPickerProc(HWND picker, UINT message, WPARAM wParam, LPA
     case WM_INITDIALOG: return InitPicker(picker);
     case WM_COMMAND: OnCommand(picker, wParam); return TRUE;
     case WM_NOTIFY: OnNotify(picker, reinterpret_cast<NMHDR*>(lParam)); return FALSE;
+    case WM_PHONE_BOOK_CHANGED: {
+        LockPhoneBook();
+        ShowChanges(GetDlgItem(picker, IDC_CONTACTS));
+        UnlockPhoneBook();
+        return TRUE;
+    }
+    case WM_DESTROY: OnDestroy(); return FALSE;
     default: return FALSE;
     }
 }

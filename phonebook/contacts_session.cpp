@@ -12,17 +12,25 @@ HRESULT Failed(LPCWSTR text, HRESULT result) {
     return result;
 }
 
-// A contact's number and name: what a person expects an SMS client to take, the mobile
-// number and the display name.
+// A contact's number: its mobile number, else its home number, else its work number,
+// the first of them that makes a number at all.
 BSTR NumberOf(IContact* contact) {
-    BSTR number = nullptr;
-    if (contact->get_MobileTelephoneNumber(&number) != S_OK) {
+    using Getter = HRESULT (IContact::*)(BSTR*);
+    static const Getter Getters[] = {&IContact::get_MobileTelephoneNumber,
+                                     &IContact::get_HomeTelephoneNumber,
+                                     &IContact::get_BusinessTelephoneNumber};
+    for (Getter getter : Getters) {
+        BSTR number = nullptr;
+        if ((contact->*getter)(&number) == S_OK && number != nullptr &&
+            OneNumberLength(number) > 0) {
+            return number;
+        }
         SysFreeString(number);
-        return nullptr;
     }
-    return number;
+    return nullptr;
 }
 
+// Its display name.
 BSTR NameOf(IContact* contact) {
     BSTR name = nullptr;
     if (contact->get_FileAs(&name) != S_OK) {
@@ -36,8 +44,7 @@ BSTR NameOf(IContact* contact) {
 // begun.
 bool TakeContact(struct PhoneBook* book, IContact* contact) {
     BSTR number = NumberOf(contact);
-    if (number == nullptr || number[0] == 0) {
-        SysFreeString(number);
+    if (number == nullptr) {
         return true;
     }
     BSTR name = NameOf(contact);
@@ -45,7 +52,7 @@ bool TakeContact(struct PhoneBook* book, IContact* contact) {
     if (LockOpenPhoneBook()) {
         if (book->count < MAX_PHONE_BOOK_ENTRIES) {
             struct PhoneBookEntry* entry = &book->entries[book->count];
-            StorePhoneBookText(entry->number, number);
+            StorePhoneBookNumber(entry->number, number);
             entry->source = PHONE_BOOK_PHONE;
             StorePhoneBookText(entry->name, name);
             entry->simIndex = -1;

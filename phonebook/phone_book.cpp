@@ -6,6 +6,8 @@
 #include "phonebook/phone_book_access.h"
 
 LONG PhoneBookBusy;
+HWND PhoneBookWatcher;
+LONG PhoneBookChanges;
 DWORD SimLocationsRead;
 
 namespace {
@@ -68,6 +70,13 @@ HSIM TakeSimNotifications() {
     return sim;
 }
 
+void PhoneBookChanged() {
+    ++PhoneBookChanges;
+    if (PhoneBookWatcher != nullptr) {
+        PostMessageW(PhoneBookWatcher, WM_PHONE_BOOK_CHANGED, 0, 0);
+    }
+}
+
 LONG CheckPhoneBookBusy(HWND window) {
     LockPhoneBook();
     LONG busy = PhoneBookBusy;
@@ -109,6 +118,20 @@ void StorePhoneBookText(LPWSTR field, LPCWSTR text) {
         field[i] = text[i];
     }
     field[length] = 0;
+}
+
+int OneNumberLength(LPCWSTR number) {
+    int length = 0;
+    while (number != nullptr && number[length] != 0 && number[length] != ';') {
+        ++length;
+    }
+    return length;
+}
+
+void StorePhoneBookNumber(LPWSTR field, LPCWSTR number) {
+    StorePhoneBookText(field, number);
+    // Both keep a start of the text, so the cut at 49 and the cut at ";" go either way.
+    field[OneNumberLength(field)] = 0;
 }
 
 void ClearPhoneBookEntry(struct PhoneBookEntry* entry) {

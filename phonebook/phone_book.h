@@ -28,7 +28,9 @@ struct PhoneBookEntry {
 struct PhoneBook {
     LONG count; // entries 0..count-1 are in use, without gaps
     struct PhoneBookEntry entries[MAX_PHONE_BOOK_ENTRIES];
-    LONG picked; // the contact picker's choice, -1 when it was left without one
+    // The contact picker's choice, -1 when it was left without one; a SIM deletion moves
+    // it with its entry, or sets it to -1 with the entry gone.
+    LONG picked;
 };
 
 static_assert(sizeof(struct PhoneBookEntry) == 208);
@@ -44,6 +46,18 @@ extern LONG PhoneBookBusy;
 // thread (a box, a message to another thread's window) may happen while it is held.
 void LockPhoneBook();
 void UnlockPhoneBook();
+
+// The window that shows the table, the contact picker while it is open, or null; set
+// under the lock. Every later change of the table's entries posts it
+// WM_PHONE_BOOK_CHANGED, so that it shows the table as it is now.
+extern HWND PhoneBookWatcher;
+#define WM_PHONE_BOOK_CHANGED (WM_APP + 0x124)
+// How many changes the SIM card's notifications have made to the entries, raised under
+// the lock with each, so that a watcher knows whether what it shows is still the table.
+extern LONG PhoneBookChanges;
+// For whoever has changed the entries, under the lock: counts the change and tells the
+// watcher (a posted message, which waits for no other thread).
+void PhoneBookChanged();
 
 // 0 when the phone book may be used. While it loads: "Initializing phone book. Please
 // try again later." owned by `window`, then whether it still loads once the box is closed.
@@ -61,6 +75,14 @@ void ClosePhoneBook();
 // Takes a text into a PHONE_BOOK_TEXT_SIZE field: its first 49 characters (without half
 // of a surrogate pair), terminated. A null text is taken as empty.
 void StorePhoneBookText(LPWSTR field, LPCWSTR text);
+
+// A number text holds one number only: what comes before its first ";" (on a handset
+// a wait in a dial string, followed by tones to send, never a second recipient).
+// Answers the length of that number; a null text has none.
+int OneNumberLength(LPCWSTR number);
+// Takes a number text into a PHONE_BOOK_TEXT_SIZE field as StorePhoneBookText does,
+// keeping only the one number it holds.
+void StorePhoneBookNumber(LPWSTR field, LPCWSTR number);
 
 // Clears an entry: empty texts, source and SIM location -1.
 void ClearPhoneBookEntry(struct PhoneBookEntry* entry);

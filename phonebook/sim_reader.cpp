@@ -14,7 +14,7 @@ void ShowSimFailure(LPCWSTR text) {
 
 void TakeSimEntry(struct PhoneBookEntry* entry, const SIMPHONEBOOKENTRY& read, DWORD location) {
     StorePhoneBookText(entry->name, read.lpszText);
-    StorePhoneBookText(entry->number, read.lpszAddress);
+    StorePhoneBookNumber(entry->number, read.lpszAddress);
     entry->source = PHONE_BOOK_SIM;
     entry->simIndex = static_cast<LONG>(location);
 }
@@ -48,12 +48,13 @@ HRESULT ReadFailed(HRESULT result) {
 }
 
 // A store the card placed itself: the one location it holds that the table does not know.
-void AddPlacedEntry(HSIM sim, struct PhoneBook* book, LONG n) {
+// Answers whether the table changed, as the two below do.
+bool AddPlacedEntry(HSIM sim, struct PhoneBook* book, LONG n) {
     DWORD used = 0;
     DWORD total = 0;
     if (n >= MAX_PHONE_BOOK_ENTRIES ||
         SimGetPhonebookStatus(sim, SIM_PBSTORAGE_SIM, &used, &total) < 0) {
-        return;
+        return false;
     }
     // Locations the reader has not come to yet are its to take.
     if (total > SimLocationsRead) {
@@ -69,30 +70,41 @@ void AddPlacedEntry(HSIM sim, struct PhoneBook* book, LONG n) {
             continue;
         }
         if (result < 0) {
-            return;
+            return false;
         }
         TakeSimEntry(&book->entries[n], read, location);
         book->count = n + 1;
-        return;
+        return true;
     }
+    return false;
 }
 
-void UpdateEntry(HSIM sim, struct PhoneBook* book, LONG n, LONG location) {
+// A store at a known location: the entry there gets the new texts in its place, and one
+// at a location the table does not hold yet (the card's or another program's choice) is
+// appended like a store the card placed itself.
+bool StoreEntry(HSIM sim, struct PhoneBook* book, LONG n, LONG location) {
     int k = FindSimIndex(book, n, location);
-    if (k < 0) {
-        return;
+    if (k < 0 && n >= MAX_PHONE_BOOK_ENTRIES) {
+        return false;
     }
     SIMPHONEBOOKENTRY read;
     if (ReadEntry(sim, static_cast<DWORD>(location), &read) < 0) {
-        return;
+        return false;
+    }
+    if (k < 0) {
+        k = n;
+        book->count = n + 1;
     }
     TakeSimEntry(&book->entries[k], read, static_cast<DWORD>(location));
+    return true;
 }
 
-void RemoveEntry(struct PhoneBook* book, LONG n, LONG location) {
+// The later entries move down; a choice of the picker that its caller has yet to read
+// moves with its entry, or is gone with it.
+bool RemoveEntry(struct PhoneBook* book, LONG n, LONG location) {
     int k = FindSimIndex(book, n, location);
     if (k < 0) {
-        return;
+        return false;
     }
     ClearPhoneBookEntry(&book->entries[k]);
     for (LONG i = k + 1; i < n; ++i) {
@@ -100,6 +112,12 @@ void RemoveEntry(struct PhoneBook* book, LONG n, LONG location) {
     }
     ClearPhoneBookEntry(&book->entries[n - 1]);
     book->count = n - 1;
+    if (book->picked == k) {
+        book->picked = -1;
+    } else if (book->picked > k) {
+        --book->picked;
+    }
+    return true;
 }
 
 } // namespace
@@ -182,14 +200,18 @@ void OnSimNotification(DWORD code, const void* data, DWORD, DWORD_PTR registered
     if (SimInitialize(SIM_INIT_NONE, nullptr, 0, &sim) >= 0) {
         const auto* change = static_cast<const SIMPBECHANGE*>(data);
         LONG location = static_cast<LONG>(change->dwEntry);
+        bool changed = false;
         if (code == SIM_NOTIFY_PBE_DELETED) {
-            RemoveEntry(book, n, location);
+            changed = RemoveEntry(book, n, location);
         } else if (location == -1) {
-            AddPlacedEntry(sim, book, n);
+            changed = AddPlacedEntry(sim, book, n);
         } else if (static_cast<DWORD>(location) <= SimLocationsRead) {
-            UpdateEntry(sim, book, n, location);
+            changed = StoreEntry(sim, book, n, location);
         }
         SimDeinitialize(sim);
+        if (changed) {
+            PhoneBookChanged();
+        }
     }
     UnlockPhoneBook();
 }

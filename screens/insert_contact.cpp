@@ -12,8 +12,8 @@ namespace {
 // The number of the picker's choice, copied under the lock; false without a choice.
 bool PickedNumber(WCHAR (&number)[PHONE_BOOK_TEXT_SIZE]) {
     LockPhoneBook();
-    bool picked = PhoneBook != nullptr && PhoneBook->picked >= 0 &&
-                  PhoneBook->picked < PhoneBook->count;
+    bool picked =
+        PhoneBook != nullptr && PhoneBook->picked >= 0 && PhoneBook->picked < PhoneBook->count;
     if (picked) {
         wcscpy(number, PhoneBook->entries[PhoneBook->picked].number);
     }
@@ -31,9 +31,10 @@ void InsertContact(HWND screen) {
     }
     WCHAR number[PHONE_BOOK_TEXT_SIZE];
     if (OpenContactPicker(screen) == IDOK && PickedNumber(number)) {
-        // A number too long for what is left of the field stays out; the caret still
-        // goes to the end of the numbers there are.
-        AppendRecipient(to, number);
+        LPCWSTR numbers[] = {number};
+        if (!AppendRecipients(to, numbers, 1)) {
+            ShowRecipientsDoNotFit(screen);
+        }
         PutCaretAtEnd(to);
     } else {
         SendMessageW(to, EM_SETSEL, 0, 0);

@@ -16,9 +16,14 @@ void InsertList(HWND screen) {
     }
     HWND to = GetDlgItem(screen, IDC_TO);
     const struct DistributionList* list = &ListTable->lists[chosen];
-    // A phone too long for what is left of the field stays out, as for Insert Contact.
-    for (LONG m = 0; m < list->memberCount; m++) {
-        AppendRecipient(to, list->members[m].phone);
+    LPCWSTR phones[MAX_LIST_MEMBERS];
+    int count = 0;
+    for (LONG m = 0; m < list->memberCount && m < MAX_LIST_MEMBERS; m++) {
+        phones[count++] = list->members[m].phone;
+    }
+    // The list goes in whole or not at all.
+    if (!AppendRecipients(to, phones, count)) {
+        ShowRecipientsDoNotFit(screen);
     }
     PutCaretAtEnd(to);
     SetFocus(to);

@@ -5,20 +5,33 @@
 
 #include "screens/compose_fields.h"
 
-bool AppendRecipient(HWND to, LPCWSTR number) {
+bool AppendRecipients(HWND to, const LPCWSTR* numbers, int count) {
     WCHAR text[ToLimit + 1];
     int length = GetWindowTextW(to, text, ToLimit + 1);
-    if (length + static_cast<int>(wcslen(number)) + 1 > ToLimit) {
+    if (count == 0) {
+        return true;
+    }
+    int needed = length > 0 && text[length - 1] != ';' ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        needed += static_cast<int>(wcslen(numbers[i])) + 1;
+    }
+    if (length + needed > ToLimit) {
         return false;
     }
-    WCHAR joined[ToLimit + 1];
-    if (length == 0) {
-        swprintf(joined, ToLimit + 1, TEXT("%s;"), number);
-    } else {
-        swprintf(joined, ToLimit + 1, TEXT("%s%s;"), text, number);
+    if (length > 0 && text[length - 1] != ';') {
+        text[length++] = ';';
     }
-    SetWindowTextW(to, joined);
+    for (int i = 0; i < count; ++i) {
+        length += swprintf(text + length, ToLimit + 1 - length, TEXT("%s;"), numbers[i]);
+    }
+    SetWindowTextW(to, text);
     return true;
+}
+
+void ShowRecipientsDoNotFit(HWND screen) {
+    MessageBoxW(screen,
+                TEXT("The recipients do not fit in the To field (2500 characters at most)."),
+                TEXT("Compose SMS"), MB_OK | MB_ICONINFORMATION);
 }
 
 void PutCaretAtEnd(HWND to) {

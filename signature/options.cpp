@@ -21,9 +21,10 @@ namespace {
 
 constexpr int IDC_SIGNATURE = 1001;
 
-// The field takes 50 characters; Ok reads at most 49 of them, so every part fits a line.
-constexpr int SignatureFieldLimit = 50;
-constexpr int SignatureReadLength = SIGNATURE_LINE_SIZE;
+// The field holds both lines and the break between them, so that a signature opens
+// whole and Ok unchanged keeps it; Ok refuses a line that does not fit.
+constexpr int SignatureLineLimit = SIGNATURE_LINE_SIZE - 1;
+constexpr int SignatureFieldLimit = 2 * SignatureLineLimit + 2;
 
 constexpr DWORD SignatureFieldStyle =
     WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
@@ -32,8 +33,9 @@ constexpr DWORD SignatureFieldExStyle = WS_EX_NODRAG | WS_EX_STATICEDGE;
 constexpr int CounterLength = 16;
 
 void CreateLabel(HWND screen, LPCWSTR text, int x, int y, int width, int height, HFONT font) {
-    HWND label = CreateWindowExW(WS_EX_NOACTIVATE, WC_STATICW, text, WS_CHILD | WS_VISIBLE | SS_LEFT,
-                                 x, y, width, height, screen, NULL, ProgramInstance, NULL);
+    HWND label =
+        CreateWindowExW(WS_EX_NOACTIVATE, WC_STATICW, text, WS_CHILD | WS_VISIBLE | SS_LEFT, x, y,
+                        width, height, screen, NULL, ProgramInstance, NULL);
     SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
 }
 
@@ -45,14 +47,14 @@ void CreateCounter(HWND screen, LPCWSTR label, int y, LONG used, int capacity) {
 }
 
 void CreateSignatureField(HWND screen) {
-    WCHAR text[2 * SIGNATURE_LINE_SIZE + 2] = {};
+    WCHAR text[SignatureFieldLimit + 1] = {};
     if (SignatureLines.line1[0] != 0) {
-        swprintf(text, 2 * SIGNATURE_LINE_SIZE + 2, TEXT("%s\r\n%s"), SignatureLines.line1,
+        swprintf(text, SignatureFieldLimit + 1, TEXT("%s\r\n%s"), SignatureLines.line1,
                  SignatureLines.line2);
     }
-    HWND field = CreateWindowExW(SignatureFieldExStyle, WC_EDITW, text, SignatureFieldStyle, 2, 22,
-                                 168, 40, screen, reinterpret_cast<HMENU>(IDC_SIGNATURE),
-                                 ProgramInstance, NULL);
+    HWND field =
+        CreateWindowExW(SignatureFieldExStyle, WC_EDITW, text, SignatureFieldStyle, 2, 22, 168, 40,
+                        screen, reinterpret_cast<HMENU>(IDC_SIGNATURE), ProgramInstance, NULL);
     SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(NormalFont), 0);
     SetTextInput(field);
     SendMessageW(field, EM_LIMITTEXT, SignatureFieldLimit, 0);
@@ -84,22 +86,25 @@ INT_PTR InitOptions(HWND screen) {
 }
 
 // Splits the field at its first carriage return: what comes before is line1, and line2
-// starts two characters after it (past the line feed), further breaks kept.
-void TakeSignature(HWND screen) {
-    WCHAR text[SignatureReadLength] = {};
-    GetDlgItemTextW(screen, IDC_SIGNATURE, text, SignatureReadLength);
+// starts after the line feed that follows it, further breaks kept. A line longer than
+// the signature keeps is refused with a box, the screen staying as it is.
+bool TakeSignature(HWND screen) {
+    WCHAR text[SignatureFieldLimit + 1] = {};
+    GetDlgItemTextW(screen, IDC_SIGNATURE, text, SignatureFieldLimit + 1);
     LPWSTR carriageReturn = wcschr(text, TEXT('\r'));
-    if (carriageReturn == NULL) {
-        wcscpy(SignatureLines.line1, text);
-        SignatureLines.line2[0] = 0;
-        return;
+    LPCWSTR rest = TEXT("");
+    if (carriageReturn != NULL) {
+        *carriageReturn = 0;
+        rest = carriageReturn[1] == TEXT('\n') ? carriageReturn + 2 : carriageReturn + 1;
     }
-    *carriageReturn = 0;
+    if (wcslen(text) > size_t{SignatureLineLimit} || wcslen(rest) > size_t{SignatureLineLimit}) {
+        ReportError(screen, TEXT("A signature line cannot hold more than %d characters"),
+                    SignatureLineLimit);
+        return false;
+    }
     wcscpy(SignatureLines.line1, text);
-    // The read may have cut the text right after a carriage return: then there is no
-    // line feed to skip, and line2 is empty.
-    LPCWSTR rest = carriageReturn[1] != 0 ? carriageReturn + 2 : carriageReturn + 1;
     wcscpy(SignatureLines.line2, rest);
+    return true;
 }
 
 INT_PTR CALLBACK OptionsProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -108,8 +113,9 @@ INT_PTR CALLBACK OptionsProc(HWND screen, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDM_OPTIONS_OK:
-            TakeSignature(screen);
-            EndDialog(screen, IDCANCEL);
+            if (TakeSignature(screen)) {
+                EndDialog(screen, IDCANCEL);
+            }
             break;
         case IDM_OPTIONS_CANCEL: EndDialog(screen, IDCANCEL); break;
         default: break;

@@ -52,8 +52,12 @@ struct Console {
     std::unique_ptr<handset::sim::SimCard> OpenCard(Access access);
     // The handset running on the device; absent (with `error`) when none runs.
     std::unique_ptr<handset::control::Client> Handset();
+    // After a command failed: a device root this command made is taken off its network and
+    // removed, so that a failed command leaves nothing behind.
+    void DiscardMadeDevice();
 
   private:
+    bool made_ = false; // the device root did not exist before this command
     bool Populates() const { return demo || !device; }
 };
 
@@ -63,5 +67,7 @@ void AddConfigCommands(vantorel::cli::CommandLine& line, Console& console);
 void AddNetworkCommands(vantorel::cli::CommandLine& line, Console& console);
 void AddSimCommands(vantorel::cli::CommandLine& line, Console& console);
 void AddContactsCommands(vantorel::cli::CommandLine& line, Console& console);
+// devices, wait-for-device, power-off: which handsets run, and starting and stopping them.
+void AddDevicesCommands(vantorel::cli::CommandLine& line, Console& console);
 // key, type, menu, dump, screenshot, wait, clock, script: on the running handset.
 void AddHandsetCommands(vantorel::cli::CommandLine& line, Console& console);

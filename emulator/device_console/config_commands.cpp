@@ -1,6 +1,9 @@
 // config own-number | show: the device's own settings.
+#include <nlohmann/json.hpp>
+
 #include "commands.h"
 #include "handset/network.h"
+#include "handset/utf8.h"
 
 namespace network = handset::network;
 
@@ -30,9 +33,19 @@ int OwnNumber(const std::string& number, Console& console) {
     return network::SetOwnNumber(number, &console.error) ? kDone : kFailed;
 }
 
-int Show(Console& console) {
-    if (!console.OpenDevice(true)) {
+int Show(bool json, Console& console) {
+    if (!console.OpenStore(Access::Read)) {
         return kFailed;
+    }
+    if (json) {
+        *console.out << nlohmann::json{{"own_number", network::OwnNumber()},
+                                       {"network", network::Directory().string()},
+                                       {"member", network::IsMember()},
+                                       {"registered", network::Registered()},
+                                       {"status", Status()}}
+                            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                     << "\n";
+        return kDone;
     }
     *console.out << "own-number  " << network::OwnNumber() << "\n"
                  << "network     " << network::Directory().string() << "\n"
@@ -56,14 +69,16 @@ void AddConfigCommands(vantorel::cli::CommandLine& line, Console& console) {
             [](std::string& text) {
                 return network::IsValidNumber(network::NormalizeNumber(text))
                            ? std::string()
-                           : "\"" + text +
+                           : "\"" + handset::utf8::Excerpt(text) +
                                  "\" is not a phone number (digits with an optional "
                                  "leading +)";
             },
             ""));
     line.OnRun(own, [number, &console] { return OwnNumber(*number, console); });
 
+    auto json = std::make_shared<bool>(false);
     CLI::App* show = config->add_subcommand(
         "show", "the own number, the network and whether the device is on it");
-    line.OnRun(show, [&console] { return Show(console); });
+    vantorel::cli::Once(show->add_flag("--json", *json, "one JSON object"));
+    line.OnRun(show, [json, &console] { return Show(*json, console); });
 }

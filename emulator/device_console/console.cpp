@@ -16,6 +16,7 @@ bool Console::Prepare(Access access) {
         error = "no device at " + root.string() + " (nothing to read)";
         return false;
     }
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(root, ec));
     // A root whose fs/ or run/ is a link, or another user's, is no device of this user.
     std::string why;
     if (!handset::device::SetRoot(root, &why)) {
@@ -23,7 +24,18 @@ bool Console::Prepare(Access access) {
                 root.string() + ": " + why;
         return false;
     }
+    made_ = made_ || !existed;
     return true;
+}
+
+void Console::DiscardMadeDevice() {
+    if (!made_) {
+        return;
+    }
+    std::string ignored;
+    handset::network::Leave(&ignored);
+    std::error_code ec;
+    std::filesystem::remove_all(Root(), ec);
 }
 
 std::unique_ptr<handset::mapi::MessageStore> Console::OpenStore(Access access, bool join) {

@@ -6,6 +6,8 @@
 
 #include "commands.h"
 #include "contacts_import.h"
+#include "handset/network.h"
+#include "handset/utf8.h"
 #include "inputs.h"
 
 using handset::poom::StoredContact;
@@ -38,13 +40,17 @@ int List(bool json, Console& console) {
                     line[key] = contact.*field;
                 }
             }
-            out << line.dump() << '\n';
+            // Text that is not valid UTF-8 is printed with replacement characters.
+            out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                << '\n';
             continue;
         }
-        out << (contact.fileAs.empty() ? "(no name)" : contact.fileAs);
+        // One contact a line, whatever its texts hold.
+        out << (contact.fileAs.empty() ? "(no name)"
+                                       : handset::utf8::EscapeControls(contact.fileAs));
         for (const auto& [key, field] : std::span(kFields).subspan(3)) {
             if (!(contact.*field).empty()) {
-                out << "  " << key << " " << contact.*field;
+                out << "  " << key << " " << handset::utf8::EscapeControls(contact.*field);
             }
         }
         out << '\n';
@@ -53,6 +59,14 @@ int List(bool json, Console& console) {
 }
 
 int Add(const StoredContact& contact, Console& console) {
+    for (const auto& [key, field] : std::span(kFields).subspan(3)) {
+        const std::string& number = contact.*field;
+        if (std::string problem = handset::network::NumberProblem(number);
+            !number.empty() && !problem.empty()) {
+            console.error = std::string("--") + key + ": " + problem;
+            return kBadUsage;
+        }
+    }
     auto store = console.OpenContacts(Access::Change);
     if (!store) {
         return kFailed;
@@ -76,7 +90,11 @@ int Import(const std::string& file, Console& console) {
     if (!store) {
         return kFailed;
     }
-    return store->AddAll(contacts, &console.error) ? kDone : kFailed;
+    if (!store->AddAll(contacts, &console.error)) {
+        return kFailed;
+    }
+    *console.out << "imported " << contacts.size() << " contacts\n";
+    return kDone;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -22,8 +24,10 @@ std::string ForHandset(const std::string& line, const vantorel::Command& command
     return line;
 }
 
-bool RunOnHandset(handset::control::Client& client, const std::string& line,
-                  const vantorel::Command& command, std::string* output, std::string* error) {
+// kDone; kFailed when the handset could not be asked; kBadUsage when it could not carry
+// the command out (as a script line that fails).
+int RunOnHandset(handset::control::Client& client, const std::string& line,
+                 const vantorel::Command& command, std::string* output, std::string* error) {
     std::chrono::milliseconds timeout = handset::control::kReplyTimeout;
     if (const auto* wait = std::get_if<vantorel::WaitCommand>(&command)) {
         timeout += wait->duration;
@@ -31,14 +35,14 @@ bool RunOnHandset(handset::control::Client& client, const std::string& line,
     client.SetReplyTimeout(timeout);
     auto reply = client.Send({{"op", "run"}, {"command", ForHandset(line, command)}}, error);
     if (!reply) {
-        return false;
+        return kFailed;
     }
     if (reply->value("ok", false) != true) {
         *error = reply->value("error", "the handset did not carry it out");
-        return false;
+        return kBadUsage;
     }
     *output = reply->value("output", "");
-    return true;
+    return kDone;
 }
 
 // One automation command given on the console's line.
@@ -53,19 +57,27 @@ int RunCommand(const std::string& line, Console& console) {
         return kFailed;
     }
     std::string output;
-    if (!RunOnHandset(*client, line, *parsed.command, &output, &console.error)) {
-        return kFailed;
+    const int status = RunOnHandset(*client, line, *parsed.command, &output, &console.error);
+    if (status == kDone) {
+        *console.out << output << std::flush;
     }
-    *console.out << output << std::flush;
-    return kDone;
+    return status;
 }
 
 // A screenshot on standard output: the handset writes it into a directory of ours.
 int ScreenshotToOutput(Console& console) {
+    // A PNG's bytes on a terminal are no picture and can upset it.
+    if (isatty(STDOUT_FILENO)) {
+        console.error = "screenshot -: standard output is a terminal; send it to a file or a "
+                        "program (screenshot - > screen.png)";
+        return kBadUsage;
+    }
     std::string pattern =
         (std::filesystem::temp_directory_path() / "vantorel-shot-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
-        console.error = "cannot make a temporary directory for the screenshot";
+        console.error = "cannot make a temporary directory for the screenshot in " +
+                        std::filesystem::temp_directory_path().string() + ": " +
+                        std::strerror(errno);
         return kFailed;
     }
     const std::filesystem::path dir = pattern;
@@ -82,17 +94,17 @@ int ScreenshotToOutput(Console& console) {
 
 // The lines of a script in turn, stopping at the first that fails: "FILE:LINE: why".
 int RunScript(const std::string& name, Console& console) {
-    std::string text;
-    if (!vantorel::cli::ReadInput(name, &text, &console.error)) {
+    vantorel::cli::InputLines lines;
+    if (!lines.Open(name, &console.error)) {
         return kFailed;
     }
     auto client = console.Handset();
     if (!client) {
         return kFailed;
     }
-    std::istringstream lines(text);
     std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
+    while (lines.Next(&line, &console.error)) {
+        const int number = lines.Number();
         vantorel::ParsedLine parsed = vantorel::ParseLine(line);
         std::string output, why = parsed.error;
         const auto* shot =
@@ -101,7 +113,7 @@ int RunScript(const std::string& name, Console& console) {
             why = "screenshot - (standard output) is a command of its own, not a script line";
         }
         if (why.empty() && parsed.command &&
-            RunOnHandset(*client, line, *parsed.command, &output, &why)) {
+            RunOnHandset(*client, line, *parsed.command, &output, &why) == kDone) {
             *console.out << output << std::flush;
         }
         if (!why.empty()) {
@@ -110,7 +122,7 @@ int RunScript(const std::string& name, Console& console) {
             return kBadUsage;
         }
     }
-    return kDone;
+    return console.error.empty() ? kDone : kFailed;
 }
 
 } // namespace

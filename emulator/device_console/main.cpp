@@ -13,12 +13,27 @@ constexpr const char* kDescription =
     R"(Works on a handset's device root: the default one (the same as vantorel's) or DIR.
 A new default device is filled with the demonstration handset; a new DIR only with --demo.
 A new device joins its network: the default one ($XDG_DATA_HOME/vantorel/network) or the
---network DIR, which the device remembers from then on. The commands key, type, menu,
-dump, screenshot, wait, clock and script drive the handset running on the device.)";
+--network DIR, which the device remembers from then on, and takes the first free number
+there (+15550100, +15550101, ...). The commands key, type, menu, dump, screenshot, wait,
+clock and script drive the handset running on the device; devices, wait-for-device and
+power-off find, wait for and stop handsets. Messages and SIM changes reach a running
+handset at once (it shows new messages when it loads a folder again); contacts added here
+reach it at its next start, when it reads the phone book.)";
 
 constexpr const char* kFooter = R"(
 COMMAND --help describes a command. Errors are one line on stderr; the status is 1 when a
-command fails (it changed nothing), 2 for a wrong command line or a failed script line.)";
+command fails (it changed nothing, and made no device), 2 for a wrong command line, or a
+command or script line that the handset could not carry out.
+
+Examples:
+  vantorel --headless --device /tmp/h &
+  vantorel-device --device /tmp/h wait-for-device --timeout 30
+  vantorel-device --device /tmp/h menu OK
+  vantorel-device --device /tmp/h menu Menu/Folders/Drafts
+  vantorel-device --device /tmp/h screenshot screen.png
+  vantorel-device --device /tmp/h sms receive --from +15550199 'Hello there'
+  vantorel-device devices
+  vantorel-device --device /tmp/h power-off)";
 
 } // namespace
 
@@ -53,6 +68,7 @@ int main(int argc, char** argv) {
     AddSimCommands(line, console);
     AddContactsCommands(line, console);
     AddHandsetCommands(line, console);
+    AddDevicesCommands(line, console);
 
     if (auto status =
             line.Parse(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr)) {
@@ -64,8 +80,11 @@ int main(int argc, char** argv) {
                   << handset::control::SocketPath(console.Root()).string() << "\n";
     }
     const int status = line.Run();
-    if (status != kDone && !console.error.empty()) {
-        std::cerr << "vantorel-device: " << console.error << "\n";
+    if (status != kDone) {
+        console.DiscardMadeDevice();
+        if (!console.error.empty()) {
+            std::cerr << "vantorel-device: " << console.error << "\n";
+        }
     }
     return status;
 }

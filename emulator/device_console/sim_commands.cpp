@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "contacts_import.h"
+#include "handset/utf8.h"
 #include "inputs.h"
 
 using handset::sim::NewEntry;
@@ -42,8 +43,9 @@ std::optional<std::vector<NewEntry>> EntriesOfVCards(const std::string& text, st
             continue;
         }
         NewEntry entry{std::nullopt, contact.fileAs, number};
-        if (std::string problem = handset::sim::EntryProblem(entry); !problem.empty()) {
-            *error = "card " + std::to_string(i + 1) + " (" + contact.fileAs + "): " + problem;
+        if (std::string problem = handset::sim::NewEntryProblem(entry); !problem.empty()) {
+            *error = "card " + std::to_string(i + 1) + " (" +
+                     handset::utf8::Excerpt(contact.fileAs) + "): " + problem;
             return std::nullopt;
         }
         entries.push_back(std::move(entry));
@@ -74,13 +76,15 @@ int List(bool json, Console& console) {
     std::ostream& out = *console.out;
     for (const SimEntry& entry : *entries) {
         if (json) {
+            // Text that is not valid UTF-8 is printed with replacement characters.
             out << nlohmann::json{{"location", entry.location},
                                   {"name", entry.name},
                                   {"number", entry.number}}
-                       .dump()
+                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << '\n';
         } else {
-            out << entry.location << "  " << entry.name << "  " << entry.number << '\n';
+            out << entry.location << "  " << handset::utf8::EscapeControls(entry.name) << "  "
+                << handset::utf8::EscapeControls(entry.number) << '\n';
         }
     }
     if (!json) {
@@ -90,6 +94,10 @@ int List(bool json, Console& console) {
 }
 
 int Store(const NewEntry& entry, Console& console) {
+    if (std::string problem = handset::sim::NewEntryProblem(entry); !problem.empty()) {
+        console.error = problem;
+        return kFailed;
+    }
     auto card = console.OpenCard(Access::Change);
     if (!card) {
         return kFailed;
@@ -144,10 +152,10 @@ int Clear(Console& console) {
 CLI::Validator Location() {
     return CLI::Validator(
         [](std::string& text) {
-            return ParseLocation(text)
-                       ? std::string()
-                       : "takes a location from 1 to " +
-                             std::to_string(handset::sim::kMaxLocations) + ", not \"" + text + "\"";
+            return ParseLocation(text) ? std::string()
+                                       : "takes a location from 1 to " +
+                                             std::to_string(handset::sim::kMaxLocations) +
+                                             ", not \"" + handset::utf8::Excerpt(text) + "\"";
         },
         "");
 }

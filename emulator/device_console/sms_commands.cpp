@@ -15,10 +15,6 @@ using handset::mapi::StoredMessage;
 
 namespace {
 
-// A line of an import holds one message; a longer one is not a message file (or is
-// /dev/zero), and is refused before it fills the memory.
-constexpr size_t kMaxImportLine = 1 << 20;
-
 // The sender is stored as `"NAME" <ADDRESS>` or as the address alone, and read back by
 // the first '<' and '>' and the outer quotes: a quote or an angle bracket inside either
 // part would make the message seem to come from another number.
@@ -73,56 +69,6 @@ SplitSender(const std::string& sender) {
                           sender.substr(close + 3, sender.size() - close - 4));
 }
 
-// Reads an import file ("-": standard input) whole; false with `error` when it is not a
-// regular file or a line is too long.
-bool ReadImport(const std::string& file, std::string* text, std::string* error) {
-    std::ifstream opened;
-    std::istream* in = &std::cin;
-    if (file != "-") {
-        std::error_code ec;
-        std::filesystem::file_status status = std::filesystem::status(file, ec);
-        if (ec) {
-            *error = "cannot read " + file + ": " + ec.message();
-            return false;
-        }
-        if (!std::filesystem::is_regular_file(status)) {
-            *error = file + " is not a regular file: sms import reads a file or standard input (-)";
-            return false;
-        }
-        opened.open(file, std::ios::binary);
-        if (!opened) {
-            *error = "cannot read " + file;
-            return false;
-        }
-        in = &opened;
-    }
-    const std::string name = file == "-" ? "standard input" : file;
-    size_t lineStart = 0;
-    size_t lineNumber = 1;
-    char chunk[65536];
-    while (in->read(chunk, sizeof chunk) || in->gcount() > 0) {
-        text->append(chunk, static_cast<size_t>(in->gcount()));
-        size_t end;
-        while ((end = text->find('\n', lineStart)) != std::string::npos) {
-            if (end - lineStart > kMaxImportLine) {
-                break;
-            }
-            lineStart = end + 1;
-            ++lineNumber;
-        }
-        if (text->size() - lineStart > kMaxImportLine) {
-            *error = name + ":" + std::to_string(lineNumber) + ": line longer than " +
-                     std::to_string(kMaxImportLine) + " bytes";
-            return false;
-        }
-    }
-    if (in->bad()) {
-        *error = "cannot read " + name;
-        return false;
-    }
-    return true;
-}
-
 struct ReceiveArgs {
     std::string from;
     std::optional<std::string> name;
@@ -131,8 +77,7 @@ struct ReceiveArgs {
 };
 
 int Receive(const ReceiveArgs& args, Console& console) {
-    if (std::string fault = SenderFault(args.name, args.from, "--name", "--from");
-        !fault.empty()) {
+    if (std::string fault = SenderFault(args.name, args.from, "--name", "--from"); !fault.empty()) {
         console.error = fault;
         return kBadUsage;
     }
@@ -151,7 +96,7 @@ int Receive(const ReceiveArgs& args, Console& console) {
 
 int Import(const std::string& file, Console& console) {
     std::string text;
-    if (!ReadImport(file, &text, &console.error)) {
+    if (!vantorel::cli::ReadInput(file, &text, &console.error)) {
         return kFailed;
     }
     std::string why;
@@ -185,7 +130,11 @@ int Import(const std::string& file, Console& console) {
     if (!store) {
         return kFailed;
     }
-    return store->DeliverAll(*messages, &console.error) ? kDone : kFailed;
+    if (!store->DeliverAll(*messages, &console.error)) {
+        return kFailed;
+    }
+    *console.out << "imported " << messages->size() << " messages\n";
+    return kDone;
 }
 
 // "\r\n" and "\n" shown as the two characters \n, so one message stays one line.
@@ -248,7 +197,8 @@ CLI::Validator FolderName() {
         [](std::string& name) {
             return handset::mapi::FolderFromName(name)
                        ? std::string()
-                       : "\"" + name + "\" is none of inbox, drafts, outbox, sent, deleted";
+                       : "\"" + handset::utf8::Excerpt(name) +
+                             "\" is none of inbox, drafts, outbox, sent, deleted";
         },
         "");
 }

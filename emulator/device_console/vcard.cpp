@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "handset/network.h"
 #include "handset/utf8.h"
 
 namespace {
@@ -130,7 +131,8 @@ bool ParseProperty(const std::string& line, Property* property, std::string* why
         head.remove_prefix(dot + 1); // an Apple-style "item1." group
     }
     if (head.empty() || !std::all_of(head.begin(), head.end(), IsNameChar)) {
-        *why = "not a property name: \"" + std::string(line, 0, semicolons[0]) + "\"";
+        *why = "not a property name: \"" +
+               handset::utf8::Excerpt(std::string_view(line).substr(0, semicolons[0])) + "\"";
         return false;
     }
     property->name = ToUpper(head);
@@ -333,11 +335,16 @@ std::string NumberOf(const std::string& value) {
     return Unescape(number);
 }
 
-bool ReadPhone(const Property& property, const std::string& value, VCard* card) {
+bool ReadPhone(const Property& property, const std::string& value, VCard* card, std::string* why) {
     VCardPhone phone;
     phone.number = NumberOf(value);
     if (phone.number.empty()) {
         return true; // "TEL;CELL:" with nothing after it: no number to keep
+    }
+    // A number holding ';' would send to two when picked.
+    if (std::string problem = handset::network::NumberProblem(phone.number); !problem.empty()) {
+        *why = problem + ": \"" + handset::utf8::Excerpt(phone.number) + "\"";
+        return false;
     }
     for (const std::string& type : ValuesOf(property, "TYPE")) {
         if (IsEncodingWord(type)) {
@@ -463,7 +470,8 @@ class Reader {
             } else if (version == "4.0") {
                 card_->version = Version::V40;
             } else {
-                *why = "unsupported vCard version \"" + property.value + "\"";
+                *why =
+                    "unsupported vCard version \"" + handset::utf8::Excerpt(property.value) + "\"";
                 return false;
             }
             return true;
@@ -489,7 +497,16 @@ class Reader {
             }
             card_->named = true;
         } else {
-            return ReadPhone(property, value, &card);
+            return ReadPhone(property, value, &card, why);
+        }
+        // A name holding a line break would list as two contacts.
+        for (const std::string* name : {&card.formattedName, &card.firstName, &card.lastName}) {
+            if (std::any_of(name->begin(), name->end(),
+                            [](unsigned char c) { return c < 0x20 || c == 0x7F; })) {
+                *why =
+                    "the name holds a control character: \"" + handset::utf8::Excerpt(*name) + "\"";
+                return false;
+            }
         }
         return true;
     }

@@ -5,14 +5,16 @@
 namespace vantorel {
 namespace {
 
-constexpr int kMargin = 8;
-constexpr int kGap = 6;          // between the screen and the keys, and between key rows
-constexpr int kPad = 54;         // the direction pad's square
+// Compact enough that the handset at scale 2 (376 x 714) fits a 1024 x 768 display with
+// its title bar, and the keys' labels stay readable there.
+constexpr int kMargin = 6;
+constexpr int kGap = 4;  // between the screen and the keys, and between key rows
+constexpr int kPad = 48; // the direction pad's square
 constexpr int kSoftWidth = 48;
-constexpr int kSoftHeight = 18;
+constexpr int kSoftHeight = 16;
 constexpr int kDigitWidth = 54;
-constexpr int kDigitHeight = 20;
-constexpr int kDigitGap = 5;
+constexpr int kDigitHeight = 15;
+constexpr int kDigitGap = 3;
 
 RECT Box(int x, int y, int w, int h) {
     return RECT{x, y, x + w, y + h};
@@ -55,10 +57,9 @@ SkinLayout HandsetLayout() {
         const char16_t* letters;
     };
     static const Digit kDigits[] = {
-        {'1', u"1", u".,?!"}, {'2', u"2", u"abc"},  {'3', u"3", u"def"},
-        {'4', u"4", u"ghi"},  {'5', u"5", u"jkl"},  {'6', u"6", u"mno"},
-        {'7', u"7", u"pqrs"}, {'8', u"8", u"tuv"},  {'9', u"9", u"wxyz"},
-        {VK_F8, u"*", u""},   {'0', u"0", u"space"}, {VK_F9, u"#", u""},
+        {'1', u"1", u".,?!"}, {'2', u"2", u"abc"}, {'3', u"3", u"def"},   {'4', u"4", u"ghi"},
+        {'5', u"5", u"jkl"},  {'6', u"6", u"mno"}, {'7', u"7", u"pqrs"},  {'8', u"8", u"tuv"},
+        {'9', u"9", u"wxyz"}, {VK_F8, u"*", u"+"}, {'0', u"0", u"space"}, {VK_F9, u"#", u"Aa"},
     };
     const int digitsTop = top + kPad + kGap;
     const int column = (kWidth - 3 * kDigitWidth) / 2 + kDigitWidth;
@@ -71,6 +72,25 @@ SkinLayout HandsetLayout() {
     }
     layout.height = digitsTop + 4 * kDigitHeight + 3 * kDigitGap + kMargin;
     return layout;
+}
+
+SIZE WindowSize(const SkinLayout& layout, int scale) {
+    using handset::screen::kHeight;
+    using handset::screen::kWidth;
+    if (scale >= kMinSkinScale) {
+        return SIZE{layout.width * scale, layout.height * scale};
+    }
+    return SIZE{kWidth * scale, (kHeight + kLegendHeight) * scale};
+}
+
+int FittingScale(const SkinLayout& layout, SIZE usable, int titleBar, int maxScale) {
+    for (int scale = maxScale; scale > 1; --scale) {
+        const SIZE size = WindowSize(layout, scale);
+        if (size.cx <= usable.cx && size.cy + titleBar <= usable.cy) {
+            return scale;
+        }
+    }
+    return 1;
 }
 
 std::optional<UINT> KeyAt(const SkinLayout& layout, int scale, int x, int y) {

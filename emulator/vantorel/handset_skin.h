@@ -29,11 +29,21 @@ struct SkinLayout {
 };
 
 // Below this scale the keys' labels cannot be read: the window shows the bare screen
-// with a one-line key legend under it, kLegendHeight screen pixels high.
+// with a two-line key legend under it, kLegendHeight screen pixels high.
 inline constexpr int kMinSkinScale = 2;
-inline constexpr int kLegendHeight = 14;
+inline constexpr int kMaxScale = 8;
+inline constexpr int kLegendHeight = 26;
 
 SkinLayout HandsetLayout();
+
+// The window's size at `scale`, in window pixels: the drawn handset, or from 1 below
+// kMinSkinScale the bare screen with its legend.
+SIZE WindowSize(const SkinLayout& layout, int scale);
+
+// The largest scale from 1 to `maxScale` whose window fits `usable` (a display's usable
+// size in window pixels) with `titleBar` pixels to spare for the window's frame; 1 when
+// none does.
+int FittingScale(const SkinLayout& layout, SIZE usable, int titleBar, int maxScale);
 
 // The key under window pixel (x, y) of a window `scale` times the layout; absent off
 // the keys.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -19,9 +20,13 @@ namespace vantorel {
 namespace {
 
 constexpr int kFrameMs = 15;
+// What a window's frame and title bar may take of a display's usable height.
+constexpr int kTitleBar = 40;
 
 // The event that RaiseHandsetWindow pushes; registered once the window is up.
 std::atomic<Uint32> raiseEvent{0};
+// The handset of the window that runs, told when the display goes away.
+std::atomic<WindowHost*> runningHost{nullptr};
 
 // Keys and text for the handset, taken in order by a thread of their own.
 class InputQueue {
@@ -178,6 +183,14 @@ class Skin {
 
 } // namespace
 
+void HandsetWindowDisplayLost(const char* why) {
+    if (WindowHost* host = runningHost.load()) {
+        host->DisplayLost(why);
+    }
+    std::fprintf(stderr, "vantorel: %s\n", why);
+    std::_Exit(1);
+}
+
 void RaiseHandsetWindow() {
     if (Uint32 type = raiseEvent.load()) {
         SDL_Event event{};
@@ -189,17 +202,28 @@ void RaiseHandsetWindow() {
 int RunHandsetWindow(WindowHost& host, int scale, const std::string& title) {
     using handset::screen::kHeight;
     using handset::screen::kWidth;
-    const bool skinned = scale >= kMinSkinScale;
+    struct Running {
+        explicit Running(WindowHost& host) { runningHost = &host; }
+        ~Running() { runningHost = nullptr; }
+    } running(host);
     const SkinLayout layout = HandsetLayout();
-    const int width = skinned ? layout.width * scale : kWidth * scale;
-    const int height = skinned ? layout.height * scale : (kHeight + kLegendHeight) * scale;
+    if (scale == 0) {
+        SDL_Rect usable{};
+        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0
+                    ? FittingScale(layout, SIZE{usable.w, usable.h}, kTitleBar, kMaxScale)
+                    : kMinSkinScale;
+    }
+    const bool skinned = scale >= kMinSkinScale;
+    const SIZE size = WindowSize(layout, scale);
+    const int width = size.cx;
+    const int height = size.cy;
     // Screen pixels stay sharp squares when scaled.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // The window's own pixels, not a GL texture behind them (see the renderer below).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SdlPtr<SDL_Window> window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
                                                SDL_WINDOWPOS_CENTERED, width, height,
-                                               SDL_WINDOW_SHOWN));
+                                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE));
     if (!window) {
         std::fprintf(stderr, "vantorel: cannot open a window: %s\n", SDL_GetError());
         return host.End(true);
@@ -223,6 +247,11 @@ int RunHandsetWindow(WindowHost& host, int scale, const std::string& title) {
                 Upload(legendTexture.get(), legend);
             }
         }
+    }
+    // A resized window shows the handset whole, scaled, its aspect kept (bars beside it);
+    // SDL gives mouse positions in the handset's own window pixels still.
+    if (renderer) {
+        SDL_RenderSetLogicalSize(renderer.get(), width, height);
     }
     if (!screen || (!skin && !legendTexture)) {
         std::fprintf(stderr, "vantorel: cannot draw into the window: %s\n", SDL_GetError());

@@ -15,4 +15,8 @@ int RunHandsetWindow(WindowHost& host, int scale, const std::string& title);
 // WindowFrontEnd::Raise.
 void RaiseHandsetWindow();
 
+// The display is gone: the handset of the window that runs is powered off
+// (WindowHost::DisplayLost); without one the process ends with status 1 all the same.
+[[noreturn]] void HandsetWindowDisplayLost(const char* why);
+
 } // namespace vantorel

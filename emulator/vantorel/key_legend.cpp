@@ -7,8 +7,11 @@
 namespace vantorel {
 namespace {
 
-constexpr std::u16string_view kText =
-    u"F1 F2 soft keys \u00b7 Enter action \u00b7 Esc/BackSpace Back";
+// Two lines, so that the text is large enough to read under a bare screen at scale 1.
+constexpr std::u16string_view kLines[] = {
+    u"F1 F2 soft keys \u00b7 Enter action",
+    u"Esc Back \u00b7 arrows \u00b7 keys type",
+};
 constexpr COLORREF kBackground = RGB(0x30, 0x30, 0x30);
 constexpr COLORREF kForeground = RGB(0xE0, 0xE0, 0xE0);
 
@@ -30,20 +33,25 @@ void Draw(HDC dc, std::u16string_view text, RECT rect, HFONT font, UINT format) 
 handset::gdi::Surface KeyLegend(int scale) {
     const int width = handset::screen::kWidth * scale;
     const int height = kLegendHeight * scale;
+    const int lineHeight = height / 2;
     handset::gdi::Surface legend;
     legend.Resize(width, height, handset::gdi::PixelFromColor(kBackground));
     HDC dc =
         handset::gdi::CreateSurfaceDC(&legend, POINT{0, 0}, RECT{0, 0, width, height}, nullptr);
 
-    // The largest font whose text fits the width, with a margin on both sides.
+    // The largest font in which both lines fit the width, with a margin on both sides.
     HFONT font = nullptr;
-    for (int size = height - 2 * scale; size >= 6; --size) {
+    for (int size = lineHeight - scale; size >= 6; --size) {
         HFONT candidate = Font(size);
         HGDIOBJ previous = SelectObject(dc, candidate);
-        SIZE extent{};
-        GetTextExtentPoint32W(dc, kText.data(), static_cast<int>(kText.size()), &extent);
+        bool fits = true;
+        for (std::u16string_view line : kLines) {
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, line.data(), static_cast<int>(line.size()), &extent);
+            fits = fits && extent.cx <= width - 4 * scale;
+        }
         SelectObject(dc, previous);
-        if (extent.cx <= width - 4 * scale || size == 6) {
+        if (fits || size == 6) {
             font = candidate;
             break;
         }
@@ -51,7 +59,10 @@ handset::gdi::Surface KeyLegend(int scale) {
     }
     SetTextColor(dc, kForeground);
     SetBkMode(dc, TRANSPARENT);
-    Draw(dc, kText, RECT{0, 0, width, height}, font, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    for (int i = 0; i < 2; ++i) {
+        Draw(dc, kLines[i], RECT{0, i * lineHeight, width, (i + 1) * lineHeight}, font,
+             DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
     DeleteObject(font);
     handset::gdi::DeleteSurfaceDC(dc);
     return legend;
@@ -71,7 +82,8 @@ handset::gdi::Surface KeyLabel(std::u16string_view label, std::u16string_view le
         Draw(dc, label, RECT{0, 0, width, height}, big, format);
     } else {
         // The digit on the left half, its letters beside it, as keypads print them.
-        Draw(dc, label, RECT{0, 0, width / 2 - scale, height}, big, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        Draw(dc, label, RECT{0, 0, width / 2 - scale, height}, big,
+             DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         Draw(dc, letters, RECT{width / 2 + scale, 0, width, height}, small,
              DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }

@@ -1,7 +1,11 @@
 // vantorel: runs the program on a handset, in a window or headless from a script.
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "common/shell.h"
 #include "device_setup.h"
@@ -10,10 +14,12 @@
 #include "handset/device_root.h"
 #include "handset/faults.h"
 #include "handset/menu_walk.h"
+#include "handset/network.h"
 #include "inputs.h"
 #include "options.h"
 #include "run_script.h"
 #include "session.h"
+#include "stop_signals.h"
 #include "window_host.h"
 #include "window_loader.h"
 
@@ -27,8 +33,19 @@ int Fail(int status, const std::string& why) {
     return status;
 }
 
-// Other processes of the user drive a running handset with the automation commands.
-void ServeAutomation(vantorel::Session& session) {
+// Other processes of the user drive a running handset with the automation commands, ask
+// how it runs, and power it off.
+void ServeAutomation(vantorel::Session& session, bool window, const std::atomic<bool>& ready) {
+    handset::control::SetHandler("status", [window, &ready](const nlohmann::json&) {
+        return nlohmann::json{{"pid", getpid()},
+                              {"mode", window ? "window" : "headless"},
+                              {"ready", ready.load()},
+                              {"own_number", handset::network::OwnNumber()}};
+    });
+    handset::control::SetHandler("power_off", [&session](const nlohmann::json&) {
+        session.PowerOff();
+        return nlohmann::json::object();
+    });
     handset::control::SetHandler("run", [&session](const nlohmann::json& request) {
         auto command = request.find("command");
         if (command == request.end() || !command->is_string()) {
@@ -63,15 +80,22 @@ int main(int argc, char** argv) {
                                              &options, std::cout, std::cerr)) {
         return *status;
     }
+    // A handset that stays up ends on these as on power-off; the threads started from
+    // here on leave them to the one that watches for them.
+    std::unique_ptr<vantorel::StopSignals> stopSignals;
+    const bool staysUp = options.headless && !options.script;
+    if (staysUp) {
+        stopSignals = std::make_unique<vantorel::StopSignals>();
+    }
     const std::filesystem::path root = options.device ? std::filesystem::absolute(*options.device)
                                                       : handset::device::DefaultRoot();
     if (options.verbose) {
         std::fprintf(stderr, "vantorel: device %s\nvantorel: control socket %s\n", root.c_str(),
                      handset::control::SocketPath(root).c_str());
     }
-    const std::string drive = "drive it with: vantorel-device" +
-                              (options.device ? " --device " + root.string() : std::string()) +
-                              " script FILE|-";
+    const std::string console =
+        "vantorel-device" + (options.device ? " --device " + root.string() : std::string());
+    const std::string drive = "drive it with: " + console + " script FILE|-";
     if (options.headless && HandsetRuns(root)) {
         return Fail(kFailed, RunningHandset(root) + "; " + drive);
     }
@@ -80,7 +104,7 @@ int main(int argc, char** argv) {
     // SDL and the libraries it brings are loaded only for a window.
     vantorel::WindowFrontEnd* window = nullptr;
     if (!options.headless) {
-        const std::string headless = "run it headless: vantorel --headless --script FILE";
+        const std::string headless = "run it headless: vantorel --headless";
         window = vantorel::LoadWindowFrontEnd(vantorel::WindowModulePath(), &error);
         if (!window) {
             return Fail(kFailed, "cannot load the window (" + error + "); without it, " + headless);
@@ -94,14 +118,9 @@ int main(int argc, char** argv) {
     handset::controls::RegisterClasses();
     handset::shell::Install();
 
-    std::ifstream scriptFile;
-    std::istream* script = &std::cin;
-    if (options.script && *options.script != "-") {
-        scriptFile.open(*options.script);
-        if (!scriptFile) {
-            return Fail(kBadUsage, "cannot read the script " + *options.script);
-        }
-        script = &scriptFile;
+    vantorel::cli::InputLines script;
+    if (options.script && !script.Open(*options.script, &error)) {
+        return Fail(kBadUsage, "cannot read the script: " + error);
     }
 
     // The default device is a demonstration handset; a named one starts empty.
@@ -120,7 +139,8 @@ int main(int argc, char** argv) {
         return Fail(kFailed, "cannot serve the control socket: " + error);
     }
     handset::control::EnableRemoteWindows();
-    ServeAutomation(session);
+    std::atomic<bool> ready{false};
+    ServeAutomation(session, window != nullptr, ready);
     vantorel::SessionWindowHost host(session);
     const std::string title = vantorel::WindowTitle(root);
     if (window) {
@@ -144,17 +164,29 @@ int main(int argc, char** argv) {
                              RunningHandset(root).c_str());
             }
         }
+    } else if (staysUp) {
+        ready = true;
+        stopSignals->Watch([&session] { session.PowerOff(); });
+        std::printf("vantorel: ready on %s (pid %d); stop it with: %s power-off\n", root.c_str(),
+                    static_cast<int>(getpid()), console.c_str());
+        std::fflush(stdout);
+        session.WaitUntilEndedOrOff();
+        status = session.Finish(handset::Driver::kIdleBound);
     } else if (options.headless) {
+        ready = true;
         const std::string name = vantorel::cli::InputLabel(*options.script);
-        if (vantorel::RunScript(session, *script, name, std::cout, std::cerr)) {
+        if (vantorel::RunScript(session, script, name, std::cout, std::cerr)) {
             status = session.FinishAfterInput();
         } else {
             session.Finish(std::chrono::milliseconds(0));
             status = kBadUsage;
         }
     } else {
+        ready = true;
         status = window->Run(host, options.scale, title);
     }
+    // A signal from now on finds no session to stop.
+    stopSignals.reset();
     handset::control::StopServer();
     if (window) {
         window->CloseDisplay();

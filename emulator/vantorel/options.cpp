@@ -15,19 +15,36 @@ as a demonstration handset (messages, contacts and SIM card) on first use.)";
 
 constexpr const char* kFooter = R"(
 Keys in the window: arrows = direction keys, Enter = action, Escape or BackSpace = Back,
-F1 / F2 = left / right soft key, 0-9 * # = the keypad (letters by multi-tap in text
-fields), other printable keys type text; the drawn keys work with the mouse too.
+F1 / F2 = left / right soft key; every other printable key types its own character (the
+digit keys type digits). The drawn keys work with the mouse: in a text field 0-9 type
+letters by multi-tap, # switches to capitals and back, * gives + (then *); in the To
+field the digits and * (+). Without --scale the window takes the largest scale that fits
+the display, and keeps the handset's shape when it is resized.
 
 Script commands, one a line: key NAME [COUNT], type TEXT, menu SOFTKEY/ITEM[/ITEM...],
 dump, screenshot FILE.png, wait MS, clock YYYY-MM-DDTHH:MM:SS[.fff]Z, sim store [--at LOC]
 NAME NUMBER, sim delete LOC. A handset that runs already is driven with vantorel-device
 (vantorel-device script FILE|-).
 
+Headless without --script, the handset runs until vantorel-device power-off, SIGTERM or
+SIGINT (status 0) or until the program exits; it prints one line, "vantorel: ready on
+DIR (pid N); ...", once it can be driven.
+
 Exit status: 0 when every script command ran (the program ended with 0, or it still
-ran and the handset was powered off) and when the window is closed; the program's own
-status when it ended with another; 1 when the handset cannot run (no display, a device
-that cannot be prepared, a headless start on a device whose handset runs already); 2
-for a wrong command line or a script command that failed.)";
+ran and the handset was powered off), when the window is closed and when a handset
+without a script is powered off; the program's own status when it ended with another;
+1 when the handset cannot run (no display, a device that cannot be prepared, a headless
+start on a device whose handset runs already) or the display went away; 2 for a wrong
+command line or a script command that failed.
+
+Examples:
+  vantorel
+  vantorel --device ~/phones/a --scale 3
+  printf 'key ACTION\ndump\n' | vantorel --headless --device /tmp/h --script -
+  vantorel --headless --device /tmp/h &
+  vantorel-device --device /tmp/h wait-for-device
+  vantorel-device --device /tmp/h key ACTION
+  vantorel-device --device /tmp/h power-off)";
 
 CLI::Validator ScaleCheck() {
     return CLI::Validator(
@@ -78,12 +95,15 @@ void AddOptions(cli::CommandLine& line, Options& options) {
         ->type_name("DIR")
         ->check(cli::NotEmpty("needs a directory"));
     app.add_option("--scale", options.scale,
-                   "window pixels per screen pixel, 1 to 8 (default 2);\n"
+                   "window pixels per screen pixel, 1 to 8 (default: the\n"
+                   "largest whose window fits the display's usable height);\n"
                    "from 2 up the window draws the handset and its keys")
         ->type_name("N")
         ->check(ScaleCheck());
     auto* headless =
-        cli::Once(app.add_flag("--headless", options.headless, "no window: run --script"));
+        cli::Once(app.add_flag("--headless", options.headless,
+                               "no window: run --script, or without one run until\n"
+                               "powered off (vantorel-device power-off, SIGTERM, SIGINT)"));
     auto* script =
         app.add_option_function<std::string>(
                "--script", [&options](const std::string& file) { options.script = file; },
@@ -106,7 +126,6 @@ void AddOptions(cli::CommandLine& line, Options& options) {
     cli::Once(app.add_flag("--list-faults", options.listFaults,
                            "name the calls --fault can make fail, and exit"));
     script->needs(headless);
-    headless->needs(script);
 }
 
 std::optional<int> ParseOptions(const std::vector<std::string>& args, Options* options,

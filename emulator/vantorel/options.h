@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "command_line.h"
+#include "handset_skin.h"
 
 namespace vantorel {
 
 struct Options {
     std::optional<std::filesystem::path> device;  // absent: the default device
     std::optional<std::filesystem::path> network; // absent: the one the device remembers
-    int scale = 2; // with the drawn handset, 3 is taller than many screens
+    int scale = 0;                                // 0: the largest whose window fits the display
     bool headless = false;
     std::optional<std::string> script; // a file name, or "-" for standard input
     std::vector<std::string> faults;   // NAME[:N[:RESULT]], each checked already
@@ -22,8 +23,6 @@ struct Options {
     bool verbose = false;
     bool listFaults = false;
 };
-
-inline constexpr int kMaxScale = 8;
 
 // Declares the options on `line`; parsing fills `options`.
 void AddOptions(cli::CommandLine& line, Options& options);

@@ -6,6 +6,7 @@
 #include "handset/clock.h"
 #include "handset/driver.h"
 #include "handset/sim_card.h"
+#include "handset/utf8.h"
 #include "system_view.h"
 
 namespace vantorel {
@@ -43,7 +44,7 @@ ParsedLine ParseKey(std::string_view args) {
     }
     std::optional<UINT> vk = handset::KeyFromName(name);
     if (!vk) {
-        return Error("unknown key \"" + std::string(name) +
+        return Error("unknown key \"" + handset::utf8::Excerpt(name) +
                      "\" (UP DOWN LEFT RIGHT ACTION BACK SOFT1 SOFT2 0-9 * #)");
     }
     int count = 1;
@@ -52,7 +53,8 @@ ParsedLine ParseKey(std::string_view args) {
         auto parsed = ParseNumber(countText, 1, kMaxKeyCount);
         if (!parsed) {
             return Error("key count must be a whole number from 1 to " +
-                         std::to_string(kMaxKeyCount) + ", not \"" + std::string(countText) + "\"");
+                         std::to_string(kMaxKeyCount) + ", not \"" +
+                         handset::utf8::Excerpt(countText) + "\"");
         }
         count = static_cast<int>(*parsed);
     }
@@ -71,8 +73,8 @@ ParsedLine ParseMenu(std::string_view args) {
     return {MenuCommand{std::move(*path)}, {}};
 }
 
-// Words separated by spaces; a word in double quotes may hold spaces, and \" or \\
-// inside it stand for the character.
+// Words separated by spaces; a word in double quotes may hold spaces, and inside it
+// \" or \\ stand for the character.
 std::optional<std::vector<std::string>> SplitWords(std::string_view text, std::string* error) {
     std::vector<std::string> words;
     size_t i = 0;
@@ -138,8 +140,8 @@ ParsedLine ParseSim(std::string_view args) {
         }
         store.name = (*words)[next];
         store.number = (*words)[next + 1];
-        if (std::string problem = handset::sim::EntryProblem({store.location, store.name,
-                                                               store.number});
+        if (std::string problem =
+                handset::sim::NewEntryProblem({store.location, store.name, store.number});
             !problem.empty()) {
             return Error("sim store: " + problem);
         }
@@ -181,6 +183,11 @@ ParsedLine ParseLine(std::string_view line) {
         if (args.empty()) {
             return Error("type needs a text");
         }
+        // Bytes that are no characters would be typed as other characters.
+        if (!handset::utf8::StrictUtf16FromUtf8(args)) {
+            return Error("type needs a text in UTF-8, not \"" + handset::utf8::Excerpt(args) +
+                         "\"");
+        }
         return {TypeCommand{std::string(args)}, {}};
     }
     if (word == "menu") {
@@ -202,7 +209,7 @@ ParsedLine ParseLine(std::string_view line) {
         auto ms = ParseNumber(TrimSpaces(args), 0, kMaxWaitMs);
         if (!ms) {
             return Error("wait takes milliseconds from 0 to " + std::to_string(kMaxWaitMs) +
-                         ", not \"" + std::string(TrimSpaces(args)) + "\"");
+                         ", not \"" + handset::utf8::Excerpt(TrimSpaces(args)) + "\"");
         }
         return {WaitCommand{std::chrono::milliseconds(*ms)}, {}};
     }
@@ -210,14 +217,19 @@ ParsedLine ParseLine(std::string_view line) {
         const std::string time(TrimSpaces(args));
         uint64_t ticks;
         if (!handset::clock::ParseIso8601(time.c_str(), &ticks)) {
-            return Error("clock needs a time YYYY-MM-DDTHH:MM:SSZ, not \"" + time + "\"");
+            return Error("clock needs a time YYYY-MM-DDTHH:MM:SSZ, not \"" +
+                         handset::utf8::Excerpt(time) + "\"");
+        }
+        // Later, the clock would soon stop, and stamp every message with its last time.
+        if (ticks > handset::clock::kLatestSettable) {
+            return Error("clock goes up to 9999-01-01T00:00:00Z, not " + time);
         }
         return {ClockCommand{time}, {}};
     }
     if (word == "sim") {
         return ParseSim(args);
     }
-    return Error("unknown command \"" + std::string(word) +
+    return Error("unknown command \"" + handset::utf8::Excerpt(word) +
                  "\" (key, type, menu, dump, screenshot, wait, clock, sim)");
 }
 

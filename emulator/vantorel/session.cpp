@@ -5,6 +5,7 @@
 #include "handset/device_root.h"
 #include "handset/menu_walk.h"
 #include "handset/sim_card.h"
+#include "system_view.h"
 
 namespace vantorel {
 namespace {
@@ -12,6 +13,14 @@ namespace {
 // A second start may look for the first instance's window for several seconds.
 constexpr std::chrono::seconds kStartBound{30};
 constexpr std::chrono::milliseconds kStartPoll{10};
+
+// The `index`th part of a menu path SOFTKEY/ITEM/...
+std::u16string_view PathPart(std::u16string_view path, size_t index) {
+    for (; index > 0 && path.find(u'/') != std::u16string_view::npos; --index) {
+        path.remove_prefix(path.find(u'/') + 1);
+    }
+    return path.substr(0, path.find(u'/'));
+}
 
 } // namespace
 
@@ -60,18 +69,7 @@ bool Session::Run(const Command& command, std::string* output, std::string* erro
             } else if constexpr (std::is_same_v<T, TypeCommand>) {
                 return driver_.Type(c.text);
             } else if constexpr (std::is_same_v<T, MenuCommand>) {
-                handset::shell::MenuWalk walk =
-                    handset::shell::WalkMenu(GetForegroundWindow(), c.path);
-                if (!walk.ok) {
-                    *error = walk.error;
-                    return false;
-                }
-                for (UINT vk : walk.keys) {
-                    if (!PressLocked(vk)) {
-                        return false;
-                    }
-                }
-                return true;
+                return WalkMenuLocked(c.path, error);
             } else if constexpr (std::is_same_v<T, DumpCommand>) {
                 *output += driver_.Dump();
                 *output += '\n';
@@ -92,6 +90,58 @@ bool Session::Run(const Command& command, std::string* output, std::string* erro
         *error = driver_.Error();
     }
     return ok;
+}
+
+bool Session::WalkMenuLocked(std::u16string_view path, std::string* error) {
+    // A message box takes the soft keys while it is up: OK on the left, Cancel on the right.
+    std::optional<handset::user::view::Box> box;
+    handset::user::view::WithLock([&box] {
+        auto boxes = handset::user::view::CurrentScene().boxes;
+        if (!boxes.empty()) {
+            box = boxes.back();
+        }
+    });
+    if (box) {
+        const bool hasCancel = (box->type & MB_TYPEMASK) == MB_OKCANCEL;
+        const std::u16string_view soft = PathPart(path, 0);
+        if (soft == u"OK" || (hasCancel && soft == u"Cancel")) {
+            if (soft != path) {
+                *error = "soft key \"" + handset::user::view::ToUtf8(soft) + "\" opens no menu";
+                return false;
+            }
+            return PressLocked(soft == u"OK" ? VK_TSOFT1 : VK_TSOFT2);
+        }
+        *error = "no soft key \"" + handset::user::view::ToUtf8(PathPart(path, 0)) +
+                 "\" on the screen: the message box \"" +
+                 handset::user::view::ToUtf8(box->caption) + "\" is up, with the soft key" +
+                 (hasCancel ? "s OK and Cancel" : " OK");
+        return false;
+    }
+    handset::shell::MenuWalk walk = handset::shell::WalkMenu(GetForegroundWindow(), path);
+    if (!walk.ok) {
+        *error = walk.error;
+        return false;
+    }
+    // Each key that should open a level is checked to have opened it: a walk that went
+    // elsewhere stops instead of pressing its remaining keys into another screen.
+    const bool opensPopup = path.find(u'/') != std::u16string_view::npos;
+    size_t depth = 0;
+    for (UINT vk : walk.keys) {
+        if (!PressLocked(vk)) {
+            return false;
+        }
+        const bool soft = vk == VK_TSOFT1 || vk == VK_TSOFT2;
+        if ((soft && opensPopup) || vk == VK_RIGHT) {
+            ++depth;
+            if (handset::shell::OpenMenuDepth(GetForegroundWindow()) != depth) {
+                *error = std::string(soft ? "soft key" : "item") + " \"" +
+                         handset::user::view::ToUtf8(PathPart(path, depth - 1)) +
+                         "\" did not open its menu";
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool Session::ChangeSim(const std::variant<SimStoreCommand, SimDeleteCommand>& change,

@@ -32,6 +32,11 @@ class Session {
     void Type(const std::string& utf8);
 
     bool Running() const { return driver_.Running(); }
+    // From any thread, also while a command runs: the handset is powered off as closing
+    // its window does, and a command under way ends.
+    void PowerOff() { driver_.PowerOff(); }
+    // Blocks until the program has ended or the handset has been powered off.
+    void WaitUntilEndedOrOff() { driver_.WaitUntilEndedOrOff(); }
 
     // The exit status once input has ended: the program's exit code when it ends within
     // `bound`; otherwise the handset is powered off, which ends a run as planned: 0.
@@ -42,6 +47,9 @@ class Session {
 
   private:
     bool PressLocked(UINT vk);
+    // Walks a soft key's menu by keys, failing when the soft key is not on the screen or
+    // a level it should open did not open.
+    bool WalkMenuLocked(std::u16string_view path, std::string* error);
     int FinishLocked(std::chrono::milliseconds bound);
     bool ChangeSim(const std::variant<SimStoreCommand, SimDeleteCommand>& change,
                    std::string* error);

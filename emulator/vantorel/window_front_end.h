@@ -28,6 +28,9 @@ class WindowHost {
     // window was closed, or could not be drawn); otherwise the program, which has ended,
     // is given the time to return from WinMain.
     virtual int End(bool powerOff) = 0;
+    // The display is gone (the X server ended): the handset is powered off as closing the
+    // window does, and the process ends with status 1 and one line. Does not return.
+    [[noreturn]] virtual void DisplayLost(const std::string& why) = 0;
 
     // The composed screen, and the count that moves when it may have changed.
     virtual uint64_t ScreenGeneration() = 0;

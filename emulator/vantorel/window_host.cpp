@@ -1,5 +1,9 @@
 #include "window_host.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "handset/control_socket.h"
 #include "handset/screen.h"
 #include "key_legend.h"
 
@@ -27,6 +31,17 @@ bool SessionWindowHost::Running() {
 
 int SessionWindowHost::End(bool powerOff) {
     return session_.Finish(powerOff ? std::chrono::milliseconds(0) : handset::Driver::kIdleBound);
+}
+
+void SessionWindowHost::DisplayLost(const std::string& why) {
+    // A request under way ends first, so that nothing waits on the session.
+    session_.PowerOff();
+    session_.Finish(handset::Driver::kIdleBound);
+    handset::control::StopServer();
+    std::fprintf(stderr, "vantorel: %s; the handset was powered off\n", why.c_str());
+    std::fflush(stderr);
+    // The window's libraries are mid-call and cannot be shut down: end here.
+    std::_Exit(1);
 }
 
 uint64_t SessionWindowHost::ScreenGeneration() {

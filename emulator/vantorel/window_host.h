@@ -22,6 +22,7 @@ class SessionWindowHost final : public WindowHost {
     void Type(const std::string& utf8) override;
     bool Running() override;
     int End(bool powerOff) override;
+    [[noreturn]] void DisplayLost(const std::string& why) override;
     uint64_t ScreenGeneration() override;
     handset::gdi::Surface Screen() override;
     handset::gdi::Surface KeyLegend(int scale) override;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,6 +39,22 @@ template <typename Probe> auto Quietly(Probe probe) {
     return result;
 }
 
+// Xlib ends the process with exit() when its connection breaks, running the static
+// destructors under threads that still run. The handler it calls first is ours: it powers
+// the handset off and never returns. SDL loads libX11 itself, so it is found, not linked.
+void CatchLostX11Connection() {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) {
+        return;
+    }
+    using IoErrorHandler = int (*)(void*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
+        set([](void*) -> int { HandsetWindowDisplayLost("the X display went away"); });
+    }
+    dlclose(x11); // SDL still holds it
+}
+
 class SdlFrontEnd final : public WindowFrontEnd {
   public:
     // SDL falls back to drawing off screen when it finds no display; nobody would see that
@@ -62,6 +79,9 @@ class SdlFrontEnd final : public WindowFrontEnd {
             SDL_Quit();
             *error = "neither DISPLAY nor WAYLAND_DISPLAY leads to one";
             return false;
+        }
+        if (driver == "x11") {
+            CatchLostX11Connection();
         }
         return true;
     }

@@ -195,6 +195,9 @@ void TapDigit(HWND window, EditState& state, char16_t digit) {
         StateLock lock(StateMutex());
         before = ShownNow(state);
         MultiTap::Tap tap = state.tap.Press(digit, GetTickCount());
+        if (state.upperCase && tap.character >= u'a' && tap.character <= u'z') {
+            tap.character = static_cast<char16_t>(tap.character - u'a' + u'A');
+        }
         if (tap.replacesPrevious) {
             state.text.Select(static_cast<long>(state.tapPosition),
                               static_cast<long>(state.tapPosition + 1));
@@ -280,11 +283,24 @@ void OnKeyDown(HWND window, EditState& state, WPARAM key) {
     if (!IsWindowEnabled(window)) {
         return;
     }
-    if (key >= '0' && key <= '9' && state.inputMode == EIM_TEXT && TakesInput(window, state)) {
-        TapDigit(window, state, static_cast<char16_t>(key));
+    const bool text = state.inputMode == EIM_TEXT && TakesInput(window, state);
+    if (text && ((key >= '0' && key <= '9') || key == VK_F8)) {
+        TapDigit(window, state, key == VK_F8 ? u'*' : static_cast<char16_t>(key));
         return;
     }
     CommitTap(window, state);
+    if (text && key == VK_F9) {
+        // The case key: the letters that follow are capitals, or small again.
+        state.upperCase = !state.upperCase;
+        state.tapChar = u'#';
+        return;
+    }
+    if (key == VK_F8 && state.inputMode == EIM_NUMBERS && TakesInput(window, state)) {
+        // A number field has no use for "*": the key gives the "+" of an international number.
+        OnChar(window, state, u'+');
+        state.tapChar = u'*';
+        return;
+    }
     switch (key) {
     case VK_LEFT:
     case VK_RIGHT: {

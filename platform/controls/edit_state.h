@@ -25,6 +25,7 @@ struct EditState {
     MultiTap tap;
     size_t tapPosition = 0; // where the letter of the pending press is
     char16_t tapChar = 0;   // the digit whose WM_CHAR the press's own translation sends
+    bool upperCase = false; // text mode: # switches the letters of the digit keys
     HFONT font = nullptr;
     int lineHeight = 1;
     int topLine = 0; // the first line shown

@@ -4,9 +4,12 @@ namespace handset::controls {
 
 std::u16string_view MultiTap::Cycle(char16_t digit) {
     static constexpr std::u16string_view kCycles[] = {
-        u" 0",         u".,?!'-@:1", u"abc2", u"def3", u"ghi4",
-        u"jkl5",       u"mno6",      u"pqrs7", u"tuv8", u"wxyz9",
+        u" 0",   u".,?!'-@:1", u"abc2",  u"def3", u"ghi4",
+        u"jkl5", u"mno6",      u"pqrs7", u"tuv8", u"wxyz9",
     };
+    if (digit == u'*') {
+        return u"+*"; // "+" first: an international number in a text
+    }
     if (digit < u'0' || digit > u'9') {
         return {};
     }

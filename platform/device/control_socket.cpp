@@ -39,6 +39,7 @@ struct Connection {
     std::atomic<bool> finished{false};
     // Guarded by Connections::mutex.
     bool idle = true; // no request begun: may be closed to make room for a new connection
+    bool answering = false; // sending its last reply: closed once the reply is out
     bool closing = false;
     Clock::time_point idleSince = Clock::now();
 };
@@ -114,13 +115,29 @@ bool Answer(int fd, const nlohmann::json& reply) {
     return SendAll(fd, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
-// Marks the connection as between requests or inside one; false when the accepting
-// thread closes it.
-bool SetIdle(Connections& connections, Connection& connection, bool idle) {
+// Marks the connection as inside a request; false when the accepting thread closes it.
+bool SetBusy(Connections& connections, Connection& connection) {
     std::lock_guard lock(connections.mutex);
-    connection.idle = idle;
-    connection.idleSince = Clock::now();
+    connection.idle = false;
     return !connection.closing;
+}
+
+// Sends the reply that ends the last request received. The connection counts as idle
+// before the reply goes out, so that a client that has read it finds the connection
+// already among those that may be closed to make room; one chosen meanwhile is closed
+// only after the reply. False when the reply could not be sent or the connection is
+// to be closed.
+bool AnswerLast(Connections& connections, Connection& connection, const nlohmann::json& reply) {
+    {
+        std::lock_guard lock(connections.mutex);
+        connection.idle = true;
+        connection.answering = true;
+        connection.idleSince = Clock::now();
+    }
+    bool sent = Answer(connection.fd, reply);
+    std::lock_guard lock(connections.mutex);
+    connection.answering = false;
+    return sent && !connection.closing;
 }
 
 // Answers the requests of one connection until the peer closes it, a request takes
@@ -154,7 +171,7 @@ void ServeConnection(Connections& connections, Connection& connection, int wakeF
             break;
         }
         if (buffer.empty()) {
-            if (!SetIdle(connections, connection, false)) {
+            if (!SetBusy(connections, connection)) {
                 break;
             }
             deadline = Clock::now() + kRequestTimeout;
@@ -164,7 +181,9 @@ void ServeConnection(Connections& connections, Connection& connection, int wakeF
         bool answered = true;
         while (answered && (end = buffer.find('\n')) != std::string::npos &&
                end <= kMaxRequestBytes) {
-            answered = Answer(connection.fd, Dispatch(TakeLine(buffer, end)));
+            nlohmann::json reply = Dispatch(TakeLine(buffer, end));
+            answered = buffer.empty() ? AnswerLast(connections, connection, reply)
+                                      : Answer(connection.fd, reply);
             // What follows the request is the start of the next one.
             deadline = Clock::now() + kRequestTimeout;
         }
@@ -177,9 +196,6 @@ void ServeConnection(Connections& connections, Connection& connection, int wakeF
             break;
         }
         if (buffer.empty()) {
-            if (!SetIdle(connections, connection, true)) {
-                break;
-            }
             deadline = Clock::now() + kIdleTimeout;
         }
     }
@@ -231,7 +247,9 @@ bool MakeRoom(Connections& connections) {
         return false;
     }
     oldest->closing = true;
-    shutdown(oldest->fd, SHUT_RDWR);
+    if (!oldest->answering) {
+        shutdown(oldest->fd, SHUT_RDWR);
+    }
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "handset/driver.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <future>
 
 #include "handset/clock.h"
@@ -118,7 +120,10 @@ bool Driver::SetClock(std::string_view iso8601) {
 }
 
 bool Driver::Wait(std::chrono::milliseconds ms) {
-    std::this_thread::sleep_for(ms);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait_for(lock, ms, [this] { return poweredOff_ || exitCode_.has_value(); });
+    }
     return WaitIdle();
 }
 
@@ -144,9 +149,28 @@ bool Driver::ShowsSomething() const {
 
 bool Driver::Screenshot(const std::filesystem::path& png, int scale) {
     if (!screen::Screenshot(png, scale)) {
-        return Fail("cannot write " + png.string());
+        // The system's reason, when there is one (WritePng leaves it in errno).
+        const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+        return Fail("cannot write " + png.string() + reason);
     }
     return true;
+}
+
+bool Driver::PoweredOff() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return poweredOff_;
+}
+
+void Driver::PowerOff() {
+    user::view::PowerOff();
+    std::lock_guard<std::mutex> lock(mutex_);
+    poweredOff_ = true;
+    finished_.notify_all();
+}
+
+void Driver::WaitUntilEndedOrOff() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return poweredOff_ || exitCode_.has_value(); });
 }
 
 bool Driver::Running() const {
@@ -166,10 +190,9 @@ int Driver::Finish(std::chrono::milliseconds bound) {
     }
     if (ended) {
         ui_.join();
-        return *exitCode_;
+        return PoweredOff() ? kPoweredOff : *exitCode_;
     }
-    user::view::PowerOff();
-    poweredOff_ = true;
+    PowerOff();
     // Every message loop ends now; a program stuck elsewhere is left behind.
     std::unique_lock<std::mutex> lock(mutex_);
     if (finished_.wait_for(lock, kIdleBound, [this] { return exitCode_.has_value(); })) {

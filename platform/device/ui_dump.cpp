@@ -88,6 +88,17 @@ std::string Dump() {
         }
         dump["windows"] = std::move(windows);
         user::view::RunDumpSections(scene.foreground, dump);
+        // A message box covers the soft keys of the window under it with its own.
+        if (!scene.boxes.empty()) {
+            json softkeys = json::array();
+            for (const auto& button : dump["messagebox"]["buttons"]) {
+                softkeys.push_back({{"text", button}, {"enabled", true}});
+            }
+            dump["softkeys"] = std::move(softkeys);
+            dump["menu"] = nullptr;
+            dump["menu_highlight"] = nullptr;
+            dump["menu_depth"] = 0;
+        }
     });
     return dump.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <bit>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -82,13 +83,18 @@ bool WritePng(const Surface& surface, const std::string& path, int scale) {
         return false;
     if (surface.pixels.size() != static_cast<size_t>(surface.width) * surface.height)
         return false;
+    // errno tells a caller why the file could not be written.
+    errno = 0;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
     bool ok = WriteImage(file, surface, scale);
     ok = std::fclose(file) == 0 && ok;
-    if (!ok)
+    if (!ok) {
+        const int reason = errno;
         std::remove(path.c_str());
+        errno = reason;
+    }
     return ok;
 }
 

@@ -2,6 +2,7 @@
 // monotonic clock, so that host clock steps do not disturb a test or a script.
 #include "handset/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -60,18 +61,18 @@ uint64_t Now() {
     ClockState& state = State();
     std::lock_guard guard(state.lock);
     if (!state.fixed) {
-        return HostTicks();
+        return std::min(HostTicks(), kLatest);
     }
     auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now() - state.setAt);
-    return state.setTicks + static_cast<uint64_t>(elapsed.count() / 100);
+    return std::min(state.setTicks + static_cast<uint64_t>(elapsed.count() / 100), kLatest);
 }
 
 void Set(uint64_t ticks) {
     ClockState& state = State();
     std::lock_guard guard(state.lock);
     state.fixed = true;
-    state.setTicks = ticks;
+    state.setTicks = std::min(ticks, kLatest);
     state.setAt = std::chrono::steady_clock::now();
 }
 

@@ -39,7 +39,7 @@ struct RootState {
 };
 
 RootState& State() {
-    static RootState* state = new RootState;  // outlives exit, as Root()'s references do
+    static RootState* state = new RootState; // outlives exit, as Root()'s references do
     return *state;
 }
 
@@ -99,6 +99,29 @@ bool PrivateDirectory(int parentFd, const fs::path& path, std::string* why) {
     return ok;
 }
 
+// A directory the device makes only when it needs it (pending/): when it is there, it
+// must be a directory of this user and not a link.
+bool ExistingPrivateDirectory(int parentFd, const fs::path& path, std::string* why) {
+    struct stat status;
+    if (fstatat(parentFd, path.filename().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        *why = ErrnoText(path);
+        return false;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        *why = path.string() + " is a link; the device's directories must be its own";
+    } else if (!S_ISDIR(status.st_mode)) {
+        *why = path.string() + " is not a directory";
+    } else if (status.st_uid != geteuid()) {
+        *why = path.string() + " belongs to another user";
+    } else {
+        return true;
+    }
+    return false;
+}
+
 // A root made now, or one still empty, is a new device: the user's alone. An existing
 // directory that holds anything keeps its mode.
 bool MakeRoot(const fs::path& root, std::string* why) {
@@ -129,8 +152,9 @@ bool MakeDevice(const fs::path& root, Device* device, std::string* why) {
         *why = ErrnoText(root);
         return false;
     }
-    bool made =
-        PrivateDirectory(rootFd, root / "fs", why) && PrivateDirectory(rootFd, root / "run", why);
+    bool made = PrivateDirectory(rootFd, root / "fs", why) &&
+                PrivateDirectory(rootFd, root / "run", why) &&
+                ExistingPrivateDirectory(rootFd, root / "pending", why);
     close(rootFd);
     if (!made) {
         return false;
@@ -157,6 +181,11 @@ bool SetRoot(const fs::path& root, std::string* error) {
     Device device;
     if (failure) {
         why = root.string() + ": " + failure.message();
+    } else if (!handset::utf8::StrictUtf16FromUtf8(absolute.native())) {
+        // The device's paths go into its settings, the network's entries and messages,
+        // which hold UTF-8 text only.
+        why = handset::utf8::EscapeControls(absolute.native()) +
+              ": not valid UTF-8, as a device root's path must be";
     } else if (MakeDevice(absolute, &device, &why)) {
         RootState& state = State();
         std::lock_guard guard(state.lock);

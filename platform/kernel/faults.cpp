@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -157,6 +158,7 @@ const std::vector<std::string_view>& KnownNames() {
         "MAPIInitialize",
         "MAPILogonEx",
         "MoveFileExW",
+        "NetworkSend",
         "RegisterClassW",
         "SHCreateMenuBar",
         "SimDeinitialize",
@@ -210,6 +212,12 @@ std::optional<int64_t> detail::CheckWatched(std::string_view name, std::string_v
         }
     }
     return std::nullopt;
+}
+
+void KillPoint(std::string_view name, std::string_view qualifier) {
+    if (Check(name, qualifier)) {
+        raise(SIGKILL);
+    }
 }
 
 unsigned CallCount(std::string_view nameWithQualifier) {

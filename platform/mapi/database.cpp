@@ -208,7 +208,11 @@ std::shared_ptr<Database> Database::Connect(const std::filesystem::path& file, b
     }
     bool made = false;
     std::string why;
-    *result = EnsureSchema(*db, &made, &why);
+    // Processes opening a new device at once wait for each other.
+    RetryWhileBusy(kBusyTimeoutMs, [&] {
+        *result = EnsureSchema(*db, &made, &why);
+        return *result == MAPI_E_BUSY;
+    });
     if (created != nullptr) {
         *created = made;
     }

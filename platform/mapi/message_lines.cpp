@@ -7,6 +7,7 @@
 
 #include "handset/clock.h"
 #include "handset/message_store.h"
+#include "handset/utf8.h"
 #include "schema.h"
 
 namespace handset::mapi {
@@ -78,7 +79,7 @@ bool ReadRecipients(const json& value, std::vector<StoredRecipient>* out, std::s
                     return false;
                 }
             } else {
-                return Fail(error, "unknown recipient key \"" + key + "\"");
+                return Fail(error, "unknown recipient key \"" + utf8::Excerpt(key) + "\"");
             }
         }
         if (!address) {
@@ -142,7 +143,7 @@ bool ParseMessageLine(std::string_view line, Folder* folder, StoredMessage* mess
         } else if (key == "recipients") {
             ok = ReadRecipients(value, &message->recipients, error);
         } else {
-            return Fail(error, "unknown key \"" + key + "\"");
+            return Fail(error, "unknown key \"" + utf8::Excerpt(key) + "\"");
         }
         if (!ok) {
             return false;

@@ -161,6 +161,74 @@ bool MessageStore::Receive(const std::string& from, const std::optional<std::str
     return Deliver(Folder::Inbox, message, error);
 }
 
+std::optional<bool> MessageStore::Holds(Folder folder, const std::optional<std::string>& sender,
+                                        uint64_t at, const std::string& text, std::string* error) {
+    std::lock_guard guard(db_->Mutex());
+    int64_t folderId;
+    HRESULT hr = FindSmsFolder(*db_, folder, &folderId);
+    if (FAILED(hr)) {
+        Fail(error, Describe(*db_, hr));
+        return std::nullopt;
+    }
+    Statement statement = db_->Prepare("SELECT 1 FROM messages WHERE folder_id = ?1"
+                                       " AND delivery_time = ?2 AND subject = ?3"
+                                       " AND (?4 IS NULL OR sender = ?4) LIMIT 1",
+                                       &hr);
+    if (FAILED(hr)) {
+        Fail(error, Describe(*db_, hr));
+        return std::nullopt;
+    }
+    statement.Bind(1, folderId);
+    statement.Bind(2, static_cast<int64_t>(at));
+    statement.Bind(3, std::u16string_view(Utf16FromUtf8(text)));
+    statement.Bind(4, Utf16(sender));
+    int rc = statement.Step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        Fail(error, Describe(*db_, db_->ResultOf(rc)));
+        return std::nullopt;
+    }
+    return rc == SQLITE_ROW;
+}
+
+bool MessageStore::ReceiveOnce(const std::string& from, uint64_t at, const std::string& text,
+                               bool* already, std::string* error) {
+    *already = false;
+    std::lock_guard guard(db_->Mutex());
+    Transaction transaction(*db_);
+    if (HRESULT hr = transaction.Begin(); FAILED(hr)) {
+        return Fail(error, Describe(*db_, hr));
+    }
+    std::optional<bool> held = Holds(Folder::Inbox, from, at, text, error);
+    if (!held) {
+        return false;
+    }
+    if (*held) {
+        *already = true;
+        return true;
+    }
+    if (!Receive(from, std::nullopt, at, text, error)) {
+        return false;
+    }
+    // A page broken elsewhere in the file lets the insert through, but not the owner's
+    // next listing: such a store keeps the delivery out.
+    HRESULT hr;
+    Statement check = db_->Prepare("PRAGMA quick_check(1)", &hr);
+    if (FAILED(hr)) {
+        return Fail(error, Describe(*db_, hr));
+    }
+    int rc = check.Step();
+    if (rc != SQLITE_ROW) {
+        return Fail(error, Describe(*db_, db_->ResultOf(rc)));
+    }
+    if (std::string verdict = check.Text(0); verdict != "ok") {
+        return Fail(error, "store.db is damaged (" + verdict + ")");
+    }
+    if (hr = transaction.Commit(); FAILED(hr)) {
+        return Fail(error, Describe(*db_, hr));
+    }
+    return true;
+}
+
 bool MessageStore::ImportJsonLines(std::string_view text, std::string* error) {
     auto messages = ParseJsonLines(text, error);
     return messages && DeliverAll(*messages, error);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database.h"
+#include "handset/network.h"
 #include "message_data.h"
 
 namespace handset::mapi {
@@ -58,10 +59,28 @@ HRESULT OpenStoreEntry(const std::shared_ptr<StoreContext>& context, ULONG entry
 HRESULT Transmit(const StoreContext& context, const MessageData& message,
                  const std::vector<RecipientData>& recipients);
 
-// After the Sent Items copy is stored: delivers the message into the Inbox of each
-// recipient's device on the network, keeping as pending whatever cannot be delivered
-// now. Never fails the Send.
-void DeliverToNetwork(const MessageData& message, const std::vector<RecipientData>& recipients,
-                      uint64_t submitted);
+// A Send's deliveries to the other devices of the network. Owe records each one in
+// pending/ before the Sent Items copy commits; Deliver, after the commit, delivers them,
+// forgetting each that lands, and tries what was pending before. Without Deliver (the
+// commit failed) the object forgets what it recorded.
+class NetworkSend {
+  public:
+    NetworkSend();
+    ~NetworkSend();
+    NetworkSend(const NetworkSend&) = delete;
+    NetworkSend& operator=(const NetworkSend&) = delete;
+
+    // MAPI_E_DISK_ERROR when what is owed cannot be recorded: the Send must not go then.
+    HRESULT Owe(const MessageData& message, const std::vector<RecipientData>& recipients,
+                uint64_t submitted);
+    // Never fails the Send: what does not land stays pending.
+    void Deliver();
+
+  private:
+    std::unique_ptr<network::PendingLock> lock_;
+    std::vector<network::PendingDelivery> owed_;
+    bool registered_ = false;
+    bool committed_ = false;
+};
 
 } // namespace handset::mapi

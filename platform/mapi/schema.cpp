@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database.h"
+#include "handset/database_file.h"
 
 namespace handset::mapi {
 namespace {
@@ -53,20 +54,6 @@ constexpr const char* kCreateTables[] = {
 // A handset has a mail store beside the SMS one; the program has to find its store.
 constexpr const char16_t* kDefaultStores[] = {u"Mail", u"SMS"};
 
-HRESULT ReadInt(Database& db, const char* sql, int64_t* value) {
-    HRESULT hr;
-    Statement statement = db.Prepare(sql, &hr);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    int rc = statement.Step();
-    if (rc != SQLITE_ROW) {
-        return rc == SQLITE_DONE ? MAPI_E_CORRUPT_DATA : db.ResultOf(rc);
-    }
-    *value = statement.Int64(0);
-    return S_OK;
-}
-
 HRESULT CreateSchema(Database& db) {
     for (const char* sql : kCreateTables) {
         if (int rc = sqlite3_exec(db.Handle(), sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
@@ -110,33 +97,25 @@ constexpr const char* kStoreTables[] = {"folders", "messages", "recipients", "st
 // What a file opened as the store holds, read without writing to it.
 struct Contents {
     int64_t version = 0;
-    int64_t objects = 0;             // tables, indexes, views, triggers
+    bool empty = true;               // no table, index, view or trigger
     std::vector<std::string> tables; // by name
 };
 
+// In one snapshot: another process making the store at the same moment is seen wholly
+// or not at all.
 HRESULT Inspect(Database& db, Contents* contents) {
-    HRESULT hr = ReadInt(db, "PRAGMA user_version", &contents->version);
-    if (SUCCEEDED(hr)) {
-        hr = ReadInt(db, "SELECT count(*) FROM sqlite_master", &contents->objects);
+    DatabaseContents read;
+    if (!ReadDatabaseContents(db.Handle(), &read)) {
+        return db.ResultOf(sqlite3_extended_errcode(db.Handle()));
     }
-    if (FAILED(hr)) {
-        return hr;
-    }
-    Statement names =
-        db.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", &hr);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    contents->tables.clear();
-    int rc;
-    while ((rc = names.Step()) == SQLITE_ROW) {
-        contents->tables.push_back(names.Text(0));
-    }
-    return rc == SQLITE_DONE ? S_OK : db.ResultOf(rc);
+    contents->version = read.version;
+    contents->empty = read.empty;
+    contents->tables = std::move(read.tables);
+    return S_OK;
 }
 
 bool IsEmpty(const Contents& contents) {
-    return contents.version == 0 && contents.objects == 0;
+    return contents.version == 0 && contents.empty;
 }
 
 bool HasStoreTables(const Contents& contents) {
@@ -168,13 +147,8 @@ std::string Refusal(const Contents& contents, HRESULT* result) {
     if (contents.tables.empty()) {
         found += " without tables";
     } else {
-        found += " with the table" + std::string(contents.tables.size() > 1 ? "s " : " ");
-        for (size_t i = 0; i < contents.tables.size() && i < 5; ++i) {
-            found += (i ? ", " : "") + contents.tables[i];
-        }
-        if (contents.tables.size() > 5) {
-            found += " and " + std::to_string(contents.tables.size() - 5) + " more";
-        }
+        found += " with the table" + std::string(contents.tables.size() > 1 ? "s " : " ") +
+                 TableList(contents.tables);
     }
     return found + " (schema version " + std::to_string(contents.version) +
            "); it was left unchanged";

@@ -34,6 +34,10 @@ HRESULT Transmit(const StoreContext& context, const MessageData& message,
     }
     uint64_t now = clock::Now();
 
+    NetworkSend network;
+    if (HRESULT hr = network.Owe(message, recipients, now); FAILED(hr)) {
+        return hr;
+    }
     Transaction transaction(db);
     if (HRESULT hr = transaction.Begin(); FAILED(hr)) {
         return hr;
@@ -70,7 +74,7 @@ HRESULT Transmit(const StoreContext& context, const MessageData& message,
     if (HRESULT hr = transaction.Commit(); FAILED(hr)) {
         return hr;
     }
-    DeliverToNetwork(message, recipients, now);
+    network.Deliver();
     return S_OK;
 }
 

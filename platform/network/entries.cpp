@@ -72,8 +72,7 @@ Entry CheckDevice(const fs::path& directory, Entry entry) {
     if (!SameDirectory(network.empty() ? DefaultDirectory() : fs::path(network), directory)) {
         return Ignored(std::move(entry), "the device is on another network");
     }
-    std::string number =
-        NormalizeNumber(device::SettingOf(device, kOwnNumberKey, kDefaultOwnNumber));
+    std::string number = OwnNumberOf(device);
     if (number != entry.number) {
         return Ignored(std::move(entry), "the device's number is now " + number);
     }

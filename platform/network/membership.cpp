@@ -1,6 +1,8 @@
 // Which network a device is on, and joining, leaving and changing its number there.
 // Every change of an entry happens under the directory's lock, so two devices claiming
 // one number cannot both win.
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <system_error>
 
@@ -20,8 +22,15 @@ bool Fail(std::string* error, std::string text) {
 }
 
 bool Remember(std::string_view key, std::string_view value, std::string* error) {
-    return device::Setting(key, "") == value || device::SetSetting(key, value) ||
-           Fail(error, "cannot write the settings of " + device::Root().string());
+    if (device::Setting(key, "") == value) {
+        return true;
+    }
+    errno = 0; // SetSetting leaves the system's reason when the file cannot be written
+    if (device::SetSetting(key, value)) {
+        return true;
+    }
+    const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+    return Fail(error, "cannot write the settings of " + device::Root().string() + reason);
 }
 
 // Claims `number` for the current device, refused when a live device of the network
@@ -36,6 +45,35 @@ bool Claim(const fs::path& directory, const std::string& number, std::string* er
                                entry->device.string() + " on the network " + directory.string());
     }
     return WriteEntry(directory, number, error);
+}
+
+// The first number from kDefaultOwnNumber up that no other live device of the network
+// holds, so that every new device can be reached at once. Caller holds the lock.
+std::optional<std::string> FirstFreeNumber(const fs::path& directory) {
+    constexpr long kFirst = 15550100;
+    constexpr long kLast = 15559999;
+    for (long candidate = kFirst; candidate <= kLast; ++candidate) {
+        std::string number = "+" + std::to_string(candidate);
+        std::optional<Entry> entry = ReadEntry(directory, number);
+        if (!entry || entry->state != Entry::State::Live || IsCurrentDevice(entry->device)) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+// A device that was never given a number takes the first free one when it first joins.
+bool ClaimOwnNumber(const fs::path& directory, std::string* error) {
+    if (device::Setting(kOwnNumberKey, "").empty()) {
+        std::optional<std::string> number = FirstFreeNumber(directory);
+        if (!number) {
+            return Fail(error, "no number is free on the network " + directory.string());
+        }
+        if (!Remember(kOwnNumberKey, *number, error)) {
+            return false;
+        }
+    }
+    return Claim(directory, OwnNumber(), error);
 }
 
 // Runs `change` on the device's network directory, made when missing, under its lock.
@@ -88,7 +126,7 @@ bool UseDirectory(const fs::path& directory, std::string* error) {
 bool Join(std::string* error) {
     return ChangeEntries(
         [error](const fs::path& directory) {
-            return Claim(directory, OwnNumber(), error) && Remember(kMemberKey, "yes", error);
+            return ClaimOwnNumber(directory, error) && Remember(kMemberKey, "yes", error);
         },
         error);
 }

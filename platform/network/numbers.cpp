@@ -17,6 +17,23 @@ std::string NormalizeNumber(std::string_view number) {
     return normalized;
 }
 
+std::string NumberProblem(std::string_view text) {
+    bool digit = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == ';' || c == ',') {
+            return std::string("the number holds '") + c + "', which parts two numbers";
+        } else if (c == '+' && text.find_first_not_of(" ") == i) {
+            continue;
+        } else if (std::string_view(" -()./*#pwPW").find(c) == std::string_view::npos) {
+            return "the number holds a character that is not part of a phone number";
+        }
+    }
+    return digit ? "" : "the number holds no digit";
+}
+
 bool IsValidNumber(std::string_view number) {
     if (!number.empty() && number.front() == '+') {
         number.remove_prefix(1);
@@ -34,6 +51,10 @@ bool IsValidNumber(std::string_view number) {
 
 std::string OwnNumber() {
     return NormalizeNumber(device::Setting(kOwnNumberKey, kDefaultOwnNumber));
+}
+
+std::string OwnNumberOf(const std::filesystem::path& root) {
+    return NormalizeNumber(device::SettingOf(root, kOwnNumberKey, kDefaultOwnNumber));
 }
 
 } // namespace handset::network

@@ -2,10 +2,13 @@
 // one JSON file each, named so that the oldest sorts first.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "handset/device_root.h"
@@ -33,12 +36,30 @@ std::string NewId(uint64_t submitted) {
     return name;
 }
 
+// Whether the device's pending/ is its own directory: never a link that would send the
+// deliveries' files somewhere else.
+bool IsOwnPendingDirectory(std::string* why) {
+    struct stat status;
+    if (lstat(PendingDirectory().c_str(), &status) != 0) {
+        *why = PendingDirectory().string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        *why = PendingDirectory().string() + " is a link; the device's directories must be its own";
+        return false;
+    }
+    return true;
+}
+
 bool Write(const PendingDelivery& delivery, std::string* error) {
     nlohmann::json json{{"to", delivery.to},
                         {"from", delivery.from},
                         {"text", delivery.text},
                         {"submitted", delivery.submitted},
                         {"why", delivery.why}};
+    if (delivery.unconfirmed) {
+        json["unconfirmed"] = true;
+    }
     // Text that is not valid UTF-8 is written with replacement characters.
     std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return WriteFile(PendingDirectory() / delivery.id, text + "\n", error);
@@ -57,7 +78,8 @@ std::optional<PendingDelivery> Read(const fs::path& file) {
     };
     if (!json.is_object() || !isString("to") || !isString("from") || !isString("text") ||
         !isString("why") || !json.contains("submitted") ||
-        !json["submitted"].is_number_unsigned()) {
+        !json["submitted"].is_number_unsigned() ||
+        (json.contains("unconfirmed") && !json["unconfirmed"].is_boolean())) {
         return std::nullopt;
     }
     PendingDelivery delivery;
@@ -67,17 +89,30 @@ std::optional<PendingDelivery> Read(const fs::path& file) {
     delivery.text = json["text"].get<std::string>();
     delivery.submitted = json["submitted"].get<uint64_t>();
     delivery.why = json["why"].get<std::string>();
+    delivery.unconfirmed = json.value("unconfirmed", false);
     return delivery;
 }
 
 } // namespace
 
-bool AddPending(PendingDelivery delivery, std::string* error) {
-    if (device::Root().empty() || !PrepareDirectory(PendingDirectory(), error)) {
+bool PreparePending(std::string* error) {
+    if (device::Root().empty()) {
+        *error = "no device";
         return false;
     }
-    delivery.id = NewId(delivery.submitted);
-    return Write(delivery, error);
+    // Checked before and after: PrepareDirectory follows a link to a directory.
+    std::error_code ec;
+    bool present = fs::symlink_status(PendingDirectory(), ec).type() != fs::file_type::not_found;
+    return (!present || IsOwnPendingDirectory(error)) &&
+           PrepareDirectory(PendingDirectory(), error) && IsOwnPendingDirectory(error);
+}
+
+bool AddPending(PendingDelivery* delivery, std::string* error) {
+    if (!PreparePending(error)) {
+        return false;
+    }
+    delivery->id = NewId(delivery->submitted);
+    return Write(*delivery, error);
 }
 
 bool UpdatePending(const PendingDelivery& delivery) {
@@ -92,7 +127,9 @@ bool RemovePending(const std::string& id) {
 
 std::vector<PendingDelivery> Pending() {
     std::vector<PendingDelivery> pending;
-    if (device::Root().empty() || !IsTrustedDirectory(PendingDirectory())) {
+    std::string why;
+    if (device::Root().empty() || !IsTrustedDirectory(PendingDirectory()) ||
+        !IsOwnPendingDirectory(&why)) {
         return pending;
     }
     std::error_code ec;
@@ -112,7 +149,9 @@ std::vector<PendingDelivery> Pending() {
 
 PendingLock::PendingLock() {
     // A device that never kept a delivery has nothing to lock.
-    if (!device::Root().empty() && IsTrustedDirectory(PendingDirectory())) {
+    std::string why;
+    if (!device::Root().empty() && IsTrustedDirectory(PendingDirectory()) &&
+        IsOwnPendingDirectory(&why)) {
         lock_ = std::make_unique<DirectoryLock>(PendingDirectory());
     }
 }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 
 #include "handset/database_file.h"
@@ -42,8 +43,11 @@ std::array<const std::string*, 6> Fields(const StoredContact& contact) {
             &contact.mobile, &contact.home,      &contact.work};
 }
 
+// UTF-8 without control characters: a line break in a name would list it as two.
 bool ValidText(const std::string& text) {
-    return text.find('\0') == std::string::npos && utf8::StrictUtf16FromUtf8(text).has_value();
+    return std::none_of(text.begin(), text.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7F; }) &&
+           utf8::StrictUtf16FromUtf8(text).has_value();
 }
 
 } // namespace
@@ -83,76 +87,12 @@ bool ContactsDatabase::Fail(const std::string& what, std::string* error) const {
 }
 
 bool ContactsDatabase::EnsureSchema(bool* created, std::string* error) {
-    // Read before anything is written: a file that is no database, or another program's,
-    // is refused as it is.
-    handset::DatabaseContents contents;
-    if (!handset::ReadDatabaseContents(db_, &contents)) {
-        return Fail("cannot open", error);
-    }
-    if (!handset::IsOwnOrEmpty(contents, kSchemaVersion)) {
-        *error = contents.version == 0
-                     ? "not a contact database (tables without a version); it was left unchanged"
-                     : "contact database of version " + std::to_string(contents.version) +
-                           ", expected " + std::to_string(kSchemaVersion) +
-                           "; it was left unchanged";
-        return false;
-    }
-    if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return Fail("cannot open", error);
-    }
-    auto readInt = [&](const char* sql, int64_t* value) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr) != SQLITE_OK) {
-            return false;
-        }
-        StatementPtr stmt(raw);
-        if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
-            return false;
-        }
-        *value = sqlite3_column_int64(stmt.get(), 0);
-        return true;
-    };
-    int64_t version = 0;
-    if (!readInt("PRAGMA user_version", &version)) {
-        return Fail("cannot read the schema version", error);
-    }
-    if (version == 0) {
-        // Made inside one transaction, so that two processes opening a new device at
-        // once make it once.
-        handset::WriteTransaction transaction(db_);
-        if (!transaction.Begin()) {
-            return Fail("cannot make the contacts table", error);
-        }
-        int64_t objects = 0;
-        if (!readInt("PRAGMA user_version", &version) ||
-            !readInt("SELECT count(*) FROM sqlite_master", &objects)) {
-            return Fail("cannot read the schema", error);
-        }
-        if (version == 0) {
-            if (objects != 0) {
-                *error = "not a contact database (tables without a version)";
-                return false;
-            }
-            if (sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
-                sqlite3_exec(db_, "PRAGMA user_version = 1", nullptr, nullptr, nullptr) !=
-                    SQLITE_OK) {
-                return Fail("cannot make the contacts table", error);
-            }
-            version = kSchemaVersion;
-            *created = true;
-        }
-        if (!transaction.Commit()) {
-            *created = false;
-            return Fail("cannot make the contacts table", error);
-        }
-    }
-    if (version != kSchemaVersion) {
-        *created = false;
-        *error = "contact database of version " + std::to_string(version) + ", expected " +
-                 std::to_string(kSchemaVersion);
-        return false;
-    }
-    return true;
+    static const handset::DatabaseKind kContacts{"contact database",
+                                                 kSchemaVersion,
+                                                 {"contacts"},
+                                                 {kCreateTable, "PRAGMA user_version = 1"}};
+    static_assert(kSchemaVersion == 1, "the statements above set this version");
+    return handset::PrepareDeviceDatabase(db_, kContacts, kBusyTimeoutMs, created, error);
 }
 
 bool ContactsDatabase::Insert(const std::vector<StoredContact>& contacts, std::string* error) {
@@ -160,7 +100,7 @@ bool ContactsDatabase::Insert(const std::vector<StoredContact>& contacts, std::s
         for (const std::string* field : Fields(contacts[i])) {
             if (!ValidText(*field)) {
                 *error = "contact " + std::to_string(i + 1) +
-                         ": a text is not UTF-8 or holds a NUL character";
+                         ": a text is not UTF-8 or holds a control character";
                 return false;
             }
         }

@@ -92,4 +92,11 @@ MenuWalk WalkMenu(HWND foreground, std::u16string_view path) {
     return walk;
 }
 
+size_t OpenMenuDepth(HWND foreground) {
+    ShellLock lock(ShellMutex());
+    Bar* bar = BarOfOwnerLocked(foreground);
+    const OpenPopup& popup = PopupLocked();
+    return bar != nullptr && popup.IsOpen() && popup.bar == bar->window ? popup.levels.size() : 0;
+}
+
 } // namespace handset::shell

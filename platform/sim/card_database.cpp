@@ -12,8 +12,6 @@ namespace {
 
 // Writers (the console, a script) hold the card only for one short transaction.
 constexpr int kBusyTimeoutMs = 5000;
-// Changes kept in the log: far more than a SIM Manager can fall behind in a run.
-constexpr int64_t kKeptChanges = 65536;
 
 // A prepared statement, finalised when it goes.
 class Query {
@@ -130,53 +128,11 @@ bool CardDatabase::Exec(const char* sql, std::string* error) {
 }
 
 bool CardDatabase::EnsureSchema(bool* created, std::string* error) {
-    // Read before anything is written: a file that is not a database, or another
-    // program's, is refused as it is.
-    DatabaseContents contents;
-    if (!ReadDatabaseContents(db_, &contents)) {
-        return Fail(error);
-    }
-    if (!IsOwnOrEmpty(contents, kSchemaVersion)) {
-        *error = contents.version == 0
-                     ? "not a SIM card (it holds other tables); it was left unchanged"
-                     : "the SIM card was made by another version (schema " +
-                           std::to_string(contents.version) + ", expected " +
-                           std::to_string(kSchemaVersion) + "); it was left unchanged";
-        return false;
-    }
-    if (!Exec("PRAGMA journal_mode = WAL", error)) {
-        return false;
-    }
-    WriteTransaction transaction(db_);
-    if (!transaction.Begin()) {
-        return Fail(error);
-    }
-    Query version(db_, "PRAGMA user_version");
-    if (version.Step() != SQLITE_ROW) {
-        return Fail(error);
-    }
-    const int64_t found = version.Int(0);
-    if (found == 0) {
-        Query objects(db_, "SELECT count(*) FROM sqlite_master");
-        if (objects.Step() != SQLITE_ROW) {
-            return Fail(error);
-        }
-        if (objects.Int(0) != 0) {
-            *error = "not a SIM card (it holds other tables)";
-            return false;
-        }
-        for (const char* sql : kCreateSchema) {
-            if (!Exec(sql, error)) {
-                return false;
-            }
-        }
-        *created = true;
-    } else if (found != kSchemaVersion) {
-        *error = "the SIM card was made by another version (expected schema " +
-                 std::to_string(kSchemaVersion) + ")";
-        return false;
-    }
-    return transaction.Commit() || Fail(error);
+    static const DatabaseKind kCard{"SIM card",
+                                    kSchemaVersion,
+                                    {"card", "changes", "entries"},
+                                    {std::begin(kCreateSchema), std::end(kCreateSchema)}};
+    return PrepareDeviceDatabase(db_, kCard, kBusyTimeoutMs, created, error);
 }
 
 std::optional<int> CardDatabase::Locations(std::string* error) {
@@ -201,14 +157,9 @@ bool CardDatabase::Read(int location, std::optional<SimEntry>* entry, std::strin
     Query query(db_, "SELECT name, number FROM entries WHERE location = ?1");
     query.Bind(1, location);
     switch (query.Step()) {
-    case SQLITE_ROW:
-        *entry = SimEntry{location, query.Text(0), query.Text(1)};
-        return true;
-    case SQLITE_DONE:
-        entry->reset();
-        return true;
-    default:
-        return Fail(error);
+    case SQLITE_ROW: *entry = SimEntry{location, query.Text(0), query.Text(1)}; return true;
+    case SQLITE_DONE: entry->reset(); return true;
+    default: return Fail(error);
     }
 }
 
@@ -251,14 +202,41 @@ std::optional<std::vector<Change>> CardDatabase::ChangesAfter(int64_t seq, int l
     std::vector<Change> changes;
     int rc;
     while ((rc = query.Step()) == SQLITE_ROW) {
-        changes.push_back(Change{query.Int(0), static_cast<int>(query.Int(1)),
-                                 static_cast<int>(query.Int(2))});
+        changes.push_back(
+            Change{query.Int(0), static_cast<int>(query.Int(1)), static_cast<int>(query.Int(2))});
     }
     if (rc != SQLITE_DONE) {
         Fail(error);
         return std::nullopt;
     }
     return changes;
+}
+
+std::optional<int64_t> CardDatabase::FirstChange(std::string* error) {
+    Query query(db_, "SELECT coalesce(min(seq), 0) FROM changes");
+    if (query.Step() != SQLITE_ROW) {
+        Fail(error);
+        return std::nullopt;
+    }
+    return query.Int(0);
+}
+
+bool CardDatabase::Snapshot(std::vector<SimEntry>* entries, int* locations, int64_t* last,
+                            std::string* error) {
+    if (!Exec("BEGIN", error)) {
+        return false;
+    }
+    std::optional<int> count = Locations(error);
+    std::optional<std::vector<SimEntry>> listed = count ? List(error) : std::nullopt;
+    std::optional<int64_t> head = listed ? LastChange(error) : std::nullopt;
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (!head) {
+        return false;
+    }
+    *entries = std::move(*listed);
+    *locations = *count;
+    *last = *head;
+    return true;
 }
 
 bool CardDatabase::LogChange(int code, int location, std::string* error) {
@@ -288,8 +266,7 @@ std::optional<int> CardDatabase::FirstFree(int locations, std::string* error) {
     return free >= 1 && free <= locations ? static_cast<int>(free) : 0;
 }
 
-bool CardDatabase::StoreOne(const NewEntry& entry, int locations, int* stored,
-                            std::string* error) {
+bool CardDatabase::StoreOne(const NewEntry& entry, int locations, int* stored, std::string* error) {
     if (std::string problem = EntryProblem(entry); !problem.empty()) {
         *error = problem;
         return false;

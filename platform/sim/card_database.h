@@ -53,6 +53,12 @@ class CardDatabase {
     std::optional<int64_t> LastChange(std::string* error);
     // Changes after `seq`, oldest first, at most `limit`.
     std::optional<std::vector<Change>> ChangesAfter(int64_t seq, int limit, std::string* error);
+    // The oldest change the log still keeps (it keeps the last kKeptChanges).
+    std::optional<int64_t> FirstChange(std::string* error);
+    // The card's entries and locations, and the last change that made them so, in one
+    // snapshot.
+    bool Snapshot(std::vector<SimEntry>* entries, int* locations, int64_t* last,
+                  std::string* error);
 
     // The writes; each is one transaction that also logs its changes, and each wakes the
     // SIM Managers of the device once it has committed.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 #include "card_database.h"
+#include "handset/network.h"
+#include "handset/utf8.h"
 
 extern const char kDemoSim[];
 
@@ -92,7 +95,8 @@ std::optional<std::vector<Record>> SplitRecords(std::string_view text, std::stri
             ++i;
         }
         ++line;
-        const bool blank = record.fields.size() == 1 && record.fields[0].empty() && !record.quoted[0];
+        const bool blank =
+            record.fields.size() == 1 && record.fields[0].empty() && !record.quoted[0];
         if (!blank) {
             records.push_back(std::move(record));
         }
@@ -150,6 +154,7 @@ std::optional<std::vector<NewEntry>> ParseCsv(std::string_view text, std::string
         }
     }
     std::vector<NewEntry> entries;
+    std::map<int, int> lineOfLocation; // one entry a location: a second would overwrite it
     for (size_t r = first; r < records->size(); ++r) {
         const Record& record = (*records)[r];
         const std::string where = "line " + std::to_string(record.line) + ": ";
@@ -167,18 +172,31 @@ std::optional<std::vector<NewEntry>> ParseCsv(std::string_view text, std::string
             int location = 0;
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), location);
             if (ec != std::errc() || end != text.data() + text.size() || location < 1) {
-                *error = where + "the location \"" + text + "\" is not a number from 1";
+                *error =
+                    where + "the location \"" + utf8::Excerpt(text) + "\" is not a number from 1";
                 return std::nullopt;
             }
             entry.location = location;
+            auto [given, first] = lineOfLocation.emplace(location, record.line);
+            if (!first) {
+                *error = where + "location " + std::to_string(location) +
+                         " is given a second time (first on line " + std::to_string(given->second) +
+                         ")";
+                return std::nullopt;
+            }
         }
-        if (std::string problem = EntryProblem(entry); !problem.empty()) {
+        if (std::string problem = NewEntryProblem(entry); !problem.empty()) {
             *error = where + problem;
             return std::nullopt;
         }
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::string NewEntryProblem(const NewEntry& entry) {
+    std::string problem = EntryProblem(entry);
+    return problem.empty() ? network::NumberProblem(entry.number) : problem;
 }
 
 SimCard::SimCard(std::unique_ptr<CardDatabase> db, bool created)

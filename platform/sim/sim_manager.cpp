@@ -288,34 +288,80 @@ bool SimManager::DeliverPending() {
         if (!changes) {
             return false;
         }
-        for (const Change& change : *changes) {
-            const SIMPBECHANGE data{static_cast<DWORD>(change.location), SIM_PBSTORAGE_SIM};
-            std::unique_lock guard(lock_);
-            // Handles opened after the change are skipped; a handle closed meanwhile is
-            // gone from the map, and one opened meanwhile comes after the last.
-            for (auto it = handles_.begin(); it != handles_.end();) {
-                const uintptr_t id = it->first;
-                const Handle handle = it->second;
-                if (!handle.notify || handle.after >= change.seq || stop_) {
-                    ++it;
-                    continue;
-                }
-                delivering_ = id;
-                guard.unlock();
-                handle.callback(static_cast<DWORD>(change.code), &data, sizeof data,
-                                handle.param);
-                guard.lock();
-                delivering_ = 0;
-                delivered_.notify_all();
-                it = handles_.upper_bound(id);
+        if (!changes->empty() && changes->front().seq != cursor + 1) {
+            std::optional<int64_t> first;
+            {
+                std::lock_guard card(cardLock_);
+                std::string error;
+                CardDatabase* db = Card();
+                first = db ? db->FirstChange(&error) : std::nullopt;
             }
-            cursor_ = change.seq;
+            if (!first) {
+                return false;
+            }
+            // The log was trimmed past the cursor while this process was stalled: what it
+            // lost cannot be announced, so the card is announced whole.
+            if (*first > cursor + 1) {
+                if (!ReadCardAgain()) {
+                    return false;
+                }
+                continue;
+            }
+        }
+        for (const Change& change : *changes) {
+            Announce(change);
         }
         activity::Changed();
         if (changes->size() < static_cast<size_t>(kBatch)) {
             return true;
         }
     }
+}
+
+void SimManager::Announce(const Change& change) {
+    const SIMPBECHANGE data{static_cast<DWORD>(change.location), SIM_PBSTORAGE_SIM};
+    std::unique_lock guard(lock_);
+    // Handles opened after the change are skipped; a handle closed meanwhile is gone from
+    // the map, and one opened meanwhile comes after the last.
+    for (auto it = handles_.begin(); it != handles_.end();) {
+        const uintptr_t id = it->first;
+        const Handle handle = it->second;
+        if (!handle.notify || handle.after >= change.seq || stop_) {
+            ++it;
+            continue;
+        }
+        delivering_ = id;
+        guard.unlock();
+        handle.callback(static_cast<DWORD>(change.code), &data, sizeof data, handle.param);
+        guard.lock();
+        delivering_ = 0;
+        delivered_.notify_all();
+        it = handles_.upper_bound(id);
+    }
+    cursor_ = std::max(cursor_, change.seq);
+}
+
+bool SimManager::ReadCardAgain() {
+    std::vector<SimEntry> entries;
+    int locations = 0;
+    int64_t last = 0;
+    {
+        std::lock_guard card(cardLock_);
+        CardDatabase* db = Card();
+        std::string error;
+        if (db == nullptr || !db->Snapshot(&entries, &locations, &last, &error)) {
+            return false;
+        }
+    }
+    size_t next = 0; // entries are by location, ascending
+    for (int location = 1; location <= locations; ++location) {
+        const bool used = next < entries.size() && entries[next].location == location;
+        next += used ? 1 : 0;
+        Announce(Change{last, used ? kStored : kDeleted, location});
+    }
+    std::lock_guard guard(lock_);
+    cursor_ = std::max(cursor_, last);
+    return true;
 }
 
 } // namespace handset::sim
@@ -354,8 +400,7 @@ HRESULT SimGetPhonebookStatus(HSIM hSim, DWORD dwLocation, LPDWORD lpdwUsed, LPD
 
 HRESULT SimReadPhonebookEntry(HSIM hSim, DWORD dwLocation, DWORD dwIndex,
                               LPSIMPHONEBOOKENTRY lpPhonebookEntry) {
-    if (HRESULT fault =
-            FaultResult("SimReadPhonebookEntry", std::to_string(dwIndex));
+    if (HRESULT fault = FaultResult("SimReadPhonebookEntry", std::to_string(dwIndex));
         FAILED(fault)) {
         return fault;
     }

@@ -50,14 +50,19 @@ class SimManager {
     void Follow();
     // Delivers the changes logged since the cursor; false when the card cannot be read.
     bool DeliverPending();
+    // Calls the callbacks of the handles that came before `change.seq`.
+    void Announce(const Change& change);
+    // After the log lost changes the handles never heard of: every location as the card
+    // holds it now, stored or deleted, and the cursor at the change that made it so.
+    bool ReadCardAgain();
     bool AnyNotifyingLocked() const;
 
     std::mutex lock_; // handles, cursor, delivery state
     std::condition_variable delivered_;
     std::map<uintptr_t, Handle> handles_; // in the order they were opened
     uintptr_t nextHandle_ = 1;
-    int64_t cursor_ = 0;               // the last change the thread has handled
-    uintptr_t delivering_ = 0;         // the handle whose callback runs now
+    int64_t cursor_ = 0;       // the last change the thread has handled
+    uintptr_t delivering_ = 0; // the handle whose callback runs now
     std::thread thread_;
     std::thread::id threadId_;
     bool running_ = false;

@@ -51,6 +51,16 @@ class ProgramFilesTest : public ProgramTest {
         return texts;
     }
 
+    // Options: the field emptied, `typed` typed ("\r" the action key's line break), Ok.
+    void ChangeSignature(const std::string& typed) {
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(u"Menu/Options"));
+        Press("RIGHT", 100);
+        Press("BACK", 100);
+        ASSERT_TRUE(driver_->Type(typed)) << driver_->Error();
+        Press("SOFT1");
+        ASSERT_EQ(Dump()["caption"], "SMS: Inbox");
+    }
+
     void ExitByMenu() {
         ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(u"Menu/Exit"));
         EXPECT_EQ(Finish(), 0);
@@ -61,21 +71,21 @@ class ProgramFilesTest : public ProgramTest {
     // Names in the program's directory: a save must leave no temporary file behind.
     std::set<std::string> ProgramDirectoryNames() const {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(ProgramFile("").parent_path())) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(ProgramFile("").parent_path())) {
             names.insert(entry.path().filename().string());
         }
         return names;
     }
 };
 
-// --- Exit writes what the start read ---------------------------------------------------
+// --- Exit writes the lists the start read and keeps an unchanged signature ---------------
 
 struct ExitCase {
     const char* name;
-    std::optional<std::string> lists;     // absent: no file at start
+    std::optional<std::string> lists; // absent: no file at start
     std::optional<std::string> signature;
     std::string listsAfter;
-    std::string signatureAfter;
 };
 
 std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
@@ -84,7 +94,7 @@ std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
 
 class ProgramFilesExit : public ProgramFilesTest, public ::testing::WithParamInterface<ExitCase> {};
 
-TEST_P(ProgramFilesExit, WritesBothFilesAndEndsWithZero) {
+TEST_P(ProgramFilesExit, WritesTheListsLeavesTheSignatureAndEndsWithZero) {
     const ExitCase& c = GetParam();
     WriteIfPresent(kListFile, c.lists);
     WriteIfPresent(kSignatureFile, c.signature);
@@ -96,34 +106,31 @@ TEST_P(ProgramFilesExit, WritesBothFilesAndEndsWithZero) {
     ASSERT_NO_FATAL_FAILURE(ExitByMenu());
     EXPECT_EQ(ErrorBoxes(), std::vector<std::u16string>{});
     EXPECT_EQ(ReadProgramFile(kListFile), c.listsAfter);
-    EXPECT_EQ(ReadProgramFile(kSignatureFile), c.signatureAfter);
-    // Both were replaced, not merely left as the start found or created them.
-    EXPECT_EQ(handset::faults::CallCount("MoveFileExW"), 2u);
+    // Nobody changed the signature, so its file stays byte for byte what it was.
+    EXPECT_EQ(ReadProgramFile(kSignatureFile), c.signature.value_or(""));
+    // The lists were replaced, not merely left as the start found or created them.
+    EXPECT_EQ(handset::faults::CallCount("MoveFileExW"), 1u);
     EXPECT_EQ(ProgramDirectoryNames(), (std::set<std::string>{kListFile, kSignatureFile}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     App, ProgramFilesExit,
     ::testing::Values(
-        // An empty signature writes nothing at all, not even the line break.
-        ExitCase{"NoFilesAtStart", std::nullopt, std::nullopt, "", ""},
-        ExitCase{"EmptyFiles", "", "", "", ""},
-        ExitCase{"TwoListsAndASignature",
-                 "Family|Mum;111|Dad;222\nWork|Boss;+44 20 7946 0000\n", "Best wishes\nJo",
-                 "Family|Mum;111|Dad;222\nWork|Boss;+44 20 7946 0000\n", "Best wishes\nJo"},
+        ExitCase{"NoFilesAtStart", std::nullopt, std::nullopt, ""},
+        ExitCase{"EmptyFiles", "", "", ""},
+        ExitCase{"TwoListsAndASignature", "Family|Mum;111|Dad;222\nWork|Boss;+44 20 7946 0000\n",
+                 "Best wishes\nJo", "Family|Mum;111|Dad;222\nWork|Boss;+44 20 7946 0000\n"},
         // Leading, doubled and trailing separators vanish, a semicolon between members
-        // reads as a bar, a third list is dropped; the second signature line keeps its
-        // line break and a third line is never read.
-        ExitCase{"WrittenInTheProgramsOwnForm", "||Family|Mum;;111;Dad;222||\nWork\nThird|X;1\n",
-                 "Best wishes\nJo\nP.S.", "Family|Mum;111|Dad;222\nWork\n", "Best wishes\nJo\n"},
+        // reads as a bar, a blank line is passed over and a third list is dropped.
+        ExitCase{"WrittenInTheProgramsOwnForm", "||Family|Mum;;111;Dad;222||\n\nWork\nThird|X;1\n",
+                 "Best wishes\nJo\nP.S.", "Family|Mum;111|Dad;222\nWork\n"},
         ExitCase{"NonAsciiTexts", "Fam\xC3\xADlia|Zo\xC3\xAB;+351 111\n",
-                 "Ol\xC3\xA1\n\xE2\x82\xAC 5", "Fam\xC3\xADlia|Zo\xC3\xAB;+351 111\n",
-                 "Ol\xC3\xA1\n\xE2\x82\xAC 5"},
+                 "Ol\xC3\xA1\n\xE2\x82\xAC 5", "Fam\xC3\xADlia|Zo\xC3\xAB;+351 111\n"},
         // Edited on another system: CRLF is the line end, and Exit writes "\n".
         ExitCase{"CrLfLineEnds", "Family|Mum;111\r\nWork|Boss;222\r\n", "Best wishes\r\nJo\r\n",
-                 "Family|Mum;111\nWork|Boss;222\n", "Best wishes\nJo\n"},
-        // With the first line empty there is no signature, so the second is lost.
-        ExitCase{"SecondLineWithoutFirst", "Work\n", "\nOrphan", "Work\n", ""}),
+                 "Family|Mum;111\nWork|Boss;222\n"},
+        // With the first line empty there is no signature; the second stays in the file.
+        ExitCase{"SecondLineWithoutFirst", "Work\n", "\nOrphan", "Work\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A corrupt list file stops the start and changes nothing ------------------------------
@@ -165,26 +172,27 @@ TEST_P(ProgramFilesCorrupt, ShowsTheListAndLeavesBothFilesAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(
     App, ProgramFilesCorrupt,
-    ::testing::Values(
-        CorruptCase{"MemberWithoutPhone", "Family|Mum\n", "Best wishes\nJo",
-                    u"List name: \"Family\" is corrupted!!!"},
-        // The number is taken for the member's name, and then no phone follows.
-        CorruptCase{"MemberWithEmptyName", "Family|;111\n", "Best wishes\nJo",
-                    u"List name: \"Family\" is corrupted!!!"},
-        CorruptCase{"LaterMemberWithoutPhone", "Family|Mum;111|Dad\nWork\n", std::nullopt,
-                    u"List name: \"Family\" is corrupted!!!"},
-        // A name from the file is shown as it is, never taken as a format.
-        CorruptCase{"NameLooksLikeAFormat", "100%s %d%n|Mum\n", "Best wishes\nJo",
-                    u"List name: \"100%s %d%n\" is corrupted!!!"}),
+    ::testing::Values(CorruptCase{"MemberWithoutPhone", "Family|Mum\n", "Best wishes\nJo",
+                                  u"List name: \"Family\" is corrupted!!!"},
+                      // The number is taken for the member's name, and then no phone follows.
+                      CorruptCase{"MemberWithEmptyName", "Family|;111\n", "Best wishes\nJo",
+                                  u"List name: \"Family\" is corrupted!!!"},
+                      CorruptCase{"LaterMemberWithoutPhone", "Family|Mum;111|Dad\nWork\n",
+                                  std::nullopt, u"List name: \"Family\" is corrupted!!!"},
+                      // A name from the file is shown as it is, never taken as a format.
+                      CorruptCase{"NameLooksLikeAFormat", "100%s %d%n|Mum\n", "Best wishes\nJo",
+                                  u"List name: \"100%s %d%n\" is corrupted!!!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A save that fails at Exit keeps the old file whole --------------------------------
 
-// Both differ from what Exit writes back, so an old file is told from a new one.
+// Both differ from what Exit writes back, so an old file is told from a new one; the
+// signature is changed on the Options screen to kNewSignature.
 const char kOldLists[] = "|Family|Mum;111\nWork|Boss;222\nThird\n";
 const char kNewLists[] = "Family|Mum;111\nWork|Boss;222\n";
 const char kOldSignature[] = "Best wishes\nJo\nP.S.";
-const char kNewSignature[] = "Best wishes\nJo\n";
+const char kNewSignature[] = "Best wishes\nJo";
+const char kNewSignatureTyped[] = "Best wishes\rJo";
 
 struct FailedSaveCase {
     const char* name;
@@ -206,6 +214,7 @@ TEST_P(ProgramFilesFailedSave, KeepsTheOldFileAndShutsDown) {
     WriteProgramFile(kListFile, kOldLists);
     WriteProgramFile(kSignatureFile, kOldSignature);
     StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ChangeSignature(kNewSignatureTyped));
     // The start opens both files for reading only, so counts seen at Exit are the
     // saves' own: the signature first (two lines, then its move), then the lists (one
     // line per list, then their move).
@@ -317,6 +326,7 @@ TEST_F(ProgramFilesTest, FilesMadeAtTheFirstStartAreTheUsersAloneAndASaveKeepsAM
     EXPECT_EQ(ModeOf(root_ / "run"), 0700u);
     // The user opened the lists to the group: the save replaces the file, not the mode.
     ASSERT_EQ(chmod(ProgramFile(kListFile).c_str(), 0640), 0);
+    ASSERT_NO_FATAL_FAILURE(ChangeSignature(kNewSignatureTyped));
     ASSERT_NO_FATAL_FAILURE(ExitByMenu());
     EXPECT_EQ(handset::faults::CallCount("MoveFileExW"), 2u);
     EXPECT_EQ(ModeOf(ProgramFile(kListFile)), 0640u);
@@ -354,6 +364,7 @@ TEST_F(ProgramFilesTest, ASignatureLinkInsideTheDeviceIsReadAndWrittenThrough) {
     std::ofstream(root_ / "fs" / "Shared" / "sig.dat") << kOldSignature;
     std::filesystem::create_symlink("../../Shared/sig.dat", ProgramFile(kSignatureFile));
     StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ChangeSignature(kNewSignatureTyped));
     ASSERT_NO_FATAL_FAILURE(ExitByMenu());
     EXPECT_EQ(ErrorBoxes(), std::vector<std::u16string>{});
     EXPECT_TRUE(std::filesystem::is_symlink(ProgramFile(kSignatureFile)));

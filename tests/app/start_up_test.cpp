@@ -138,9 +138,9 @@ TEST_F(AppStartUp, CommandInTheTableAnswersOneWhateverTheHighWord) {
 }
 
 TEST_F(AppStartUp, ExitWritesBothFilesAndEndsWithZero) {
-    // Three lists where the table holds two, and a signature line without its line
-    // break, of which the reader drops the last character: what the exit writes back
-    // differs from the files as they were.
+    // Three lists where the table holds two: what the exit writes back differs from
+    // the file as it was. The signature, a line without its line break, is read whole
+    // and, unchanged, left as it was.
     WriteProgramFile("maillist.dat", "A\nB\nC\n");
     WriteProgramFile("signature.dat", "Hello");
     StartProgram();
@@ -149,7 +149,7 @@ TEST_F(AppStartUp, ExitWritesBothFilesAndEndsWithZero) {
     EXPECT_EQ(Finish(), 0);
     EXPECT_EQ(MainWindow(), nullptr);
     EXPECT_EQ(ReadProgramFile("maillist.dat"), "A\nB\n");
-    EXPECT_EQ(ReadProgramFile("signature.dat"), "Hell\n");
+    EXPECT_EQ(ReadProgramFile("signature.dat"), "Hello");
     EXPECT_EQ(ListTable, nullptr);
     EXPECT_EQ(NormalFont, nullptr);
     EXPECT_EQ(SmallFont, nullptr);

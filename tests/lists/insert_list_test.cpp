@@ -77,14 +77,41 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"AListWithoutMembers", "Empty\n", "12", {"SOFT1"}, "12", 2},
         InsertCase{"NoListsToChoose", "", "12", {"SOFT1"}, "12", -1},
         InsertCase{"BackChoosesNothing", kFamily, "12", {"SOFT2"}, "12", -1},
-        // 2,490 characters: 6 more fit, 10 more do not, 2 more fit again.
-        InsertCase{"APhoneThatWouldNotFitStaysOut",
-                   "Long|A;12345|B;123456789|C;1\n",
+        InsertCase{"BackKeyChoosesNothing", kFamily, "12", {"BACK"}, "12", -1},
+        InsertCase{"AfterANumberWithoutASemicolon",
+                   kFamily,
+                   "123",
+                   {"SOFT1"},
+                   "123;5550101;5550102;5550103;",
+                   28},
+        // 2,490 characters, the ";" put between and a list of 9 more.
+        InsertCase{"AListThatFitsExactly",
+                   "Long|A;12345|C;12\n",
                    k2490,
                    {"SOFT1"},
-                   k2490 + "12345;1;",
-                   2498}),
+                   k2490 + ";12345;12;",
+                   2500}),
     [](const ::testing::TestParamInfo<InsertCase>& info) { return std::string(info.param.name); });
+
+// One phone past the field's 2,500 characters keeps the whole list out, with a box.
+TEST_F(ListScreensTest, InsertListThatWouldNotFitGoesInNotAtAllAndSaysSo) {
+    WriteProgramFile("maillist.dat", "Long|A;12345|B;123456789|C;1\n");
+    StartProgram();
+    Press("SOFT1");
+    Type(k2490);
+    ChooseMenuItem(u"Menu/Insert List");
+    Press("SOFT1");
+    json box = Dump()["messagebox"];
+    ASSERT_TRUE(box.is_object());
+    EXPECT_EQ(box["caption"], "Compose SMS");
+    EXPECT_EQ(box["text"], "The recipients do not fit in the To field (2500 characters at most).");
+    Press("ACTION");
+    ASSERT_EQ(Front()["text"], "New SMS");
+    json to = Child("Edit");
+    EXPECT_EQ(to["text"], k2490);
+    EXPECT_EQ(to["selection"], json::array({2490, 2490}));
+    EXPECT_TRUE(to["focused"].get<bool>());
+}
 
 TEST_F(ListScreensTest, InsertListWhileThePhoneBookLoadsAnswersWithTheBusyBox) {
     WriteProgramFile("maillist.dat", kFamily);

@@ -83,15 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "1;2", 1, "The member phone number cannot contain \";\"", "member phone", ""},
         RefusalCase{"SemicolonInTheListName", "", u"Add New List", "W;k", "Ann", "12", 1,
                     "The distribution list name cannot contain \";\"", "list name", ""},
-        // Only the file can give a list name with ";"; its field is disabled here.
+        // Only the file can give a list name with ";"; its field is disabled here, so
+        // the focus goes to the first field that takes keys.
         RefusalCase{"SemicolonInTheDisabledListName", "Wo;rk|Ann;1\n", u"Add New Member", "", "Bob",
-                    "2", 1, "The distribution list name cannot contain \";\"", "list name",
+                    "2", 1, "The distribution list name cannot contain \";\"", "member name",
                     "Wo;rk|Ann;1\n"},
         RefusalCase{"EmptyMemberName", "Work\n", u"Add New Member", "", "", "12", 1,
                     "The distribution list member name cannot be empty", "member name", "Work\n"},
         RefusalCase{"EmptyMemberPhone", "Work\n", u"Add New Member", "", "Ann", "", 1,
                     "The distribution list member phone cannot be empty", "member phone", "Work\n"},
         RefusalCase{"EmptyListName", "", u"Add New List", "", "Ann", "12", 1,
+                    "The distribution list name cannot be empty", "list name", ""},
+        // Spaces alone would be a blank line in the file, which holds no list.
+        RefusalCase{"ListNameOfSpaces", "", u"Add New List", "   ", "Ann", "12", 1,
                     "The distribution list name cannot be empty", "list name", ""},
         // The fifth member is stored, the sixth refused with the focus where it was.
         RefusalCase{"TheSixthMember", "Work|A;1|B;2|C;3|D;4\n", u"Add New Member", "", "E", "5", 2,
@@ -138,8 +142,12 @@ TEST_P(ListEditorAddList, CreatesTheListAndGoesOnAddingMembersToIt) {
     EXPECT_EQ(Box(), "");
     EXPECT_EQ(Fields(), (Strings{"Family", "", ""}));
     EXPECT_EQ(FieldsEnabled(), (std::vector<bool>{false, true, true}));
-    TypeInto("member name", "Zed");
-    TypeInto("member phone", "999");
+    // Wherever Save was pressed, the next keys go to the first member's name.
+    EXPECT_EQ(Focus(), "member name");
+    Type("Zed");
+    Press("DOWN");
+    Type("999");
+    EXPECT_EQ(Fields(), (Strings{"Family", "Zed", "999"}));
     ChooseMenuItem(u"Save");
     EXPECT_EQ(Focus(), "member name");
     EXPECT_EQ(Fields(), (Strings{"Family", "", ""}));
@@ -152,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
     Members, ListEditorAddList,
     ::testing::Values(AddListCase{"WithAMember", "Mum", "111", {"Mum 111", "Zed 999"}},
                       AddListCase{"WithOnlyAName", "Mum", "", {"Zed 999"}},
-                      AddListCase{"WithOnlyAPhone", "", "111", {"Zed 999"}}),
+                      AddListCase{"WithOnlyAPhone", "", "111", {"Zed 999"}},
+                      AddListCase{"WithNoMemberTyped", "", "", {"Zed 999"}}),
     [](const ::testing::TestParamInfo<AddListCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ListEditor, TextsAreStoredAsTheirFirst49CharactersAndWithoutBars) {
@@ -169,19 +178,21 @@ TEST_F(ListEditor, TextsAreStoredAsTheirFirst49CharactersAndWithoutBars) {
               std::string(49, 'n') + "|A\u00A6B;" + std::string(49, '7') + "\n");
 }
 
-TEST_F(ListEditor, EditMemberChangesTheFirstMemberWithTheRowsPhoneAndStaysOpen) {
-    OpenEditor("Work|Bob;5|Amy;5\n", u"Edit Member", 2);
-    EXPECT_EQ(Fields(), (Strings{"Work", "Bob", "5"}));
+TEST_F(ListEditor, EditMemberChangesTheMemberOfTheSelectedRowAndStaysOpen) {
+    // Rows: Al 100, Bea 100; Bea's row is chosen.
+    OpenEditor("Work|Bea;100|Al;100\n", u"Edit Member", 2);
+    EXPECT_EQ(Fields(), (Strings{"Work", "Bea", "100"}));
     EXPECT_EQ(FieldsEnabled(), (std::vector<bool>{false, true, true}));
     TypeInto("member name", "");
-    Press("RIGHT", 3); // to the end of "Bob"
-    Type("by");
+    Press("RIGHT", 3); // to the end of "Bea"
+    Type("ta");
+    TypeInto("member phone", "1");
     ChooseMenuItem(u"Save");
     EXPECT_EQ(Box(), "");
-    EXPECT_EQ(Fields(), (Strings{"Work", "Bobby", "5"}));
+    EXPECT_EQ(Fields(), (Strings{"Work", "Beata", "1100"}));
+    EXPECT_EQ(Focus(), "member name") << "the first field that takes keys";
     ChooseMenuItem(u"Menu/Close");
-    // Amy's row came first, so Amy was the member changed.
-    EXPECT_EQ(Rows(), (Strings{"Bob 5", "Bobby 5"}));
+    EXPECT_EQ(Rows(), (Strings{"Al 100", "Beata 1100"}));
 }
 
 TEST_F(ListEditor, EditMemberWithNoRowSelectedStoresNothing) {

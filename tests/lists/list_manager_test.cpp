@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "handset/faults.h"
 #include "list_screens_test.h"
 
 namespace {
@@ -167,16 +168,46 @@ INSTANTIATE_TEST_SUITE_P(Lists, ListManagerRemove,
                              return std::string(info.param.name);
                          });
 
-TEST_F(ListManager, DeleteMemberRemovesTheFirstMemberWithTheSelectedRowsPhone) {
-    OpenManager("Work|Bob;5|Amy;5|Cat;6\n");
-    ASSERT_EQ(Rows(), (Strings{"Amy 5", "Bob 5", "Cat 6"}));
-    Press("DOWN", 2);
-    ASSERT_EQ(SelectedRow(), 1); // Bob's row
-    ChooseMenuItem(u"Menu/Delete Member");
-    EXPECT_EQ(Rows(), (Strings{"Bob 5", "Cat 6"}));
-    ChooseMenuItem(u"Save");
-    EXPECT_EQ(ReadProgramFile("maillist.dat"), "Work|Bob;5|Cat;6\n");
+struct DeleteCase {
+    const char* name;
+    std::string file;
+    int downs; // the selected row is downs - 1
+    Strings rowsAfter;
+    std::string fileAfter;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class ListManagerDelete : public ListScreensTest,
+                          public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(ListManagerDelete, RemovesTheMemberOfTheSelectedRow) {
+    const DeleteCase& c = GetParam();
+    OpenManager(c.file);
+    Press("DOWN", c.downs);
+    ChooseMenuItem(u"Menu/Delete Member");
+    EXPECT_EQ(Rows(), c.rowsAfter);
+    ChooseMenuItem(u"Save");
+    EXPECT_EQ(ReadProgramFile("maillist.dat"), c.fileAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ListManagerDelete,
+    ::testing::Values(
+        // Rows: Al 100, Bea 100, Cat 6; the members that share a phone are told apart.
+        DeleteCase{"SecondOfASharedPhone",
+                   "Work|Bea;100|Al;100|Cat;6\n",
+                   2,
+                   {"Al 100", "Cat 6"},
+                   "Work|Al;100|Cat;6\n"},
+        DeleteCase{"FirstOfASharedPhone",
+                   "Work|Bea;100|Al;100|Cat;6\n",
+                   1,
+                   {"Bea 100", "Cat 6"},
+                   "Work|Bea;100|Cat;6\n"}),
+    [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ListManager, CloseKeepsTheChangesForTheEndOfTheRun) {
     OpenManager("Club|Cy;3\nWork|Ann;1\n");
@@ -230,6 +261,22 @@ INSTANTIATE_TEST_SUITE_P(
         PickerCase{
             "BackAfterChoosing", "Work|Ann;1\nClub|Cy;3\n", {"RIGHT", "SOFT2"}, IDCANCEL, -1}),
     [](const ::testing::TestParamInfo<PickerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ListScreensTest, ManageListAfterAPickerWhoseBarFailedOpensToManage) {
+    WriteProgramFile("maillist.dat", "Work|Ann;1\n");
+    StartProgram();
+    Press("SOFT1"); // New
+    handset::faults::Add({"SHCreateMenuBar", handset::faults::CallCount("SHCreateMenuBar") + 1});
+    ChooseMenuItem(u"Menu/Insert List");
+    ASSERT_EQ(Box(), "Menubar failed");
+    Press("ACTION");
+    ChooseMenuItem(u"Menu/Cancel Compose");
+    ASSERT_EQ(Dump()["caption"], "SMS: Inbox");
+    ChooseMenuItem(u"Menu/Manage List");
+    json dump = Dump();
+    EXPECT_EQ(dump["softkeys"][0]["text"], "Save");
+    EXPECT_EQ(dump["softkeys"][1]["text"], "Menu");
+}
 
 TEST_F(ListScreensTest, TheActionKeyOnAMemberInThePickerEditsItAndThePickerStays) {
     OpenPicker("Work|Ann;1|Bob;2\n");

@@ -37,7 +37,6 @@ TEST_F(EmulatorRunTest, AListOfThreeMadeInTheEditorOutlivesARestartAndAddressesO
                                      "key DOWN\n"
                                      "type 5550111\n"
                                      "key SOFT1\n"
-                                     "key UP\n"
                                      "type Dad\n"
                                      "key DOWN\n"
                                      "type 5550122\n"

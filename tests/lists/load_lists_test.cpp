@@ -37,9 +37,13 @@ const LoadCase kLoadCases[] = {
      "L|a;1|b;2|c;3|d;4|e;5|f\n",
      {{u"L", {{u"a", u"1"}, {u"b", u"2"}, {u"c", u"3"}, {u"d", u"4"}, {u"e", u"5"}}}}},
     {"ThirdLineIgnored", "A\nB\nC\n", {{u"A", {}}, {u"B", {}}}},
-    {"EmptyFirstLineEndsTheFile", "\nA|m;1\n", {}},
-    {"EmptyLineEndsTheFile", "A\n\nB\n", {{u"A", {}}}},
-    {"LineOfBarsEndsTheFile", "|||\nA\n", {}},
+    // A blank line holds no list and hides none of the lines after it.
+    {"EmptyFirstLineSkipped", "\nA|m;1\n", {{u"A", {{u"m", u"1"}}}}},
+    {"BlankLinesOfEveryKindSkipped",
+     "  \t\n\r\n\r\r\n|||\nA|m;1\n\nB\nC\n",
+     {{u"A", {{u"m", u"1"}}}, {u"B", {}}}},
+    // A blank name with members is a list all the same, as it was always read.
+    {"BlankNameWithMembersKept", "  |m;1\n", {{u"  ", {{u"m", u"1"}}}}},
     {"LeadingBarsSkipped", "||Fam|m;1\n", {{u"Fam", {{u"m", u"1"}}}}},
     {"SemicolonBetweenMembersReadsLikeABar",
      "Fam|a;1;b;2\n",

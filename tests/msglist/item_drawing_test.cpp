@@ -95,9 +95,10 @@ TEST_P(MsgListItemDate, IsTheTimeTodayAndTheDayOtherwise) {
 // The device clock says 20 March 2024, 12:00 UTC.
 INSTANTIATE_TEST_SUITE_P(
     MsgList, MsgListItemDate,
-    ::testing::Values(DateCase{"TodayWithoutLeadingZeros", "2024-03-20T09:05:00Z", "9:5"},
+    ::testing::Values(DateCase{"TodayMinutesInTwoDigits", "2024-03-20T09:05:00Z", "9:05"},
+                      DateCase{"TodayFiveMinutesPastTen", "2024-03-20T10:05:00Z", "10:05"},
                       DateCase{"TodayAfternoon", "2024-03-20T14:30:00Z", "14:30"},
-                      DateCase{"TodayAtMidnight", "2024-03-20T00:00:00Z", "0:0"},
+                      DateCase{"TodayAtMidnight", "2024-03-20T00:00:00Z", "0:00"},
                       DateCase{"Yesterday", "2024-03-19T23:59:00Z", "3/19"},
                       DateCase{"SameDayLastYear", "2023-03-20T09:05:00Z", "3/20"},
                       DateCase{"SameDayOfAnotherMonth", "2024-02-20T09:05:00Z", "2/20"}),

@@ -50,8 +50,8 @@ class PhoneBookBurst : public PhoneBookTest {
         PhoneBookTest::SetUp();
         std::vector<NewEntry> sim;
         for (int location = 10; location <= kLocations; location += 10) {
-            sim.push_back({location, "Old " + std::to_string(location),
-                           "+3" + std::to_string(location)});
+            sim.push_back(
+                {location, "Old " + std::to_string(location), "+3" + std::to_string(location)});
         }
         OnSim(sim, kLocations);
         for (int i = 1; i <= 20; ++i) {
@@ -63,8 +63,8 @@ class PhoneBookBurst : public PhoneBookTest {
     // Starts the burst, then the program in the middle of it, without waiting for the
     // loader: it reads the card while the changes come.
     void StartWithBurst() {
-        burst_.emplace(std::vector<std::string>{VT_SIM_BURST, root_.string(),
-                                                std::to_string(kChanges)});
+        burst_.emplace(
+            std::vector<std::string>{VT_SIM_BURST, root_.string(), std::to_string(kChanges)});
         ASSERT_TRUE(burst_->Started());
         ASSERT_TRUE(driver_->Start(WinMain, SW_SHOWNORMAL, milliseconds(0)) ||
                     !driver_->Error().empty());
@@ -134,6 +134,45 @@ TEST_F(PhoneBookBurst, TableEndsAsTheCardAndTheContactsAre) {
         expectedPhone.push_back(PhoneEntry(contact.fileAs, contact.mobile));
     }
     EXPECT_EQ(phone, expectedPhone);
+}
+
+// The picker open through a whole burst while keys move its selection: its rows end as
+// the table, row r entry r, and Select hands over the number of the row selected.
+TEST_F(PhoneBookBurst, OpenPickerFollowsTheCardWhileKeysArePressed) {
+    Load();
+    Press("SOFT1");
+    ChooseMenuItem(u"Menu/Insert Contact");
+    ASSERT_EQ(Dump()["caption"], "Select a Contact");
+    burst_.emplace(
+        std::vector<std::string>{VT_SIM_BURST, root_.string(), std::to_string(kChanges)});
+    ASSERT_TRUE(burst_->Started());
+    const UINT keys[] = {VK_DOWN, VK_DOWN, VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT, VK_UP};
+    size_t pressed = 0;
+    std::optional<int> status;
+    while (!(status = burst_->Wait(milliseconds(0)))) {
+        ASSERT_TRUE(driver_->PostKey(keys[pressed++ % std::size(keys)]));
+        // The dump waits for the UI thread, so that the keys do not pile up.
+        ASSERT_FALSE(driver_->Dump().empty());
+    }
+    ASSERT_EQ(status, 0) << burst_->Errors();
+    ASSERT_TRUE(driver_->WaitIdle()) << driver_->Error();
+    EXPECT_GT(pressed, 0u);
+
+    const std::vector<Entry> table = Table();
+    std::vector<std::string> rows;
+    for (const Entry& entry : table) {
+        rows.push_back((entry.name.empty() ? entry.number : entry.name) + "|" +
+                       (entry.source == PHONE_BOOK_SIM ? "S" : "P"));
+    }
+    ASSERT_EQ(Rows(), rows);
+    std::string error;
+    auto card = Card().List(&error);
+    ASSERT_TRUE(card) << error;
+    EXPECT_EQ(table.size(), card->size() + contacts_.size());
+    const int selected = SelectedRow();
+    ASSERT_GE(selected, 0);
+    Press("SOFT1");
+    EXPECT_EQ(ToField()["text"], table[static_cast<size_t>(selected)].number + ";");
 }
 
 TEST_F(PhoneBookBurst, ShutdownInTheMiddleNeitherHangsNorTouchesTheFreedTable) {

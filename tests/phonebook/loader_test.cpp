@@ -31,10 +31,11 @@ const std::vector<Entry> kSimTable = {SimEntry("Ann", "+15550103", 3),
                                       SimEntry("Bob", "+15550107", 7)};
 const std::vector<Entry> kContactsTable = {PhoneEntry("Cleo", "+15550200")};
 
-StoredContact WithoutMobile(const std::string& name) {
-    StoredContact contact;
-    contact.fileAs = name;
-    contact.home = "+15550300";
+StoredContact WithNumbers(const std::string& name, const std::string& mobile,
+                          const std::string& home, const std::string& work) {
+    StoredContact contact = Contact(name, mobile);
+    contact.home = home;
+    contact.work = work;
     return contact;
 }
 
@@ -45,12 +46,27 @@ const LoadCase kLoadCases[] = {
     {"EmptySimAndNoContacts", {}, {}, {}, {}, {Greeting()}},
     {"SimInLocationOrderThenContactsWithANumber",
      {{20, "Cy", "+15550120"}, {3, "Ann", "+15550103"}, {7, "Bob", "+15550107"}},
-     {Contact("Dee", "+15550201"), WithoutMobile("Eve"), Contact("", "+15550203"),
+     {Contact("Dee", "+15550201"), WithNumbers("Nil", "", "", ""), Contact("", "+15550203"),
       Contact("Zoë Ångström", "+15550204")},
      {},
      {SimEntry("Ann", "+15550103", 3), SimEntry("Bob", "+15550107", 7),
       SimEntry("Cy", "+15550120", 20), PhoneEntry("Dee", "+15550201"), PhoneEntry("", "+15550203"),
       PhoneEntry("Zoë Ångström", "+15550204")},
+     {Greeting()}},
+    {"ContactsNumberIsTheMobileElseHomeElseWork",
+     {},
+     {WithNumbers("Mo", "+15550301", "+15550302", "+15550303"),
+      WithNumbers("Hu", "", "+15550312", "+15550313"), WithNumbers("Wes", "", "", "+15550323")},
+     {},
+     {PhoneEntry("Mo", "+15550301"), PhoneEntry("Hu", "+15550312"), PhoneEntry("Wes", "+15550323")},
+     {Greeting()}},
+    // What follows a ";" in a dial string is no second recipient.
+    {"NumbersAreTakenUpToTheirFirstSemicolon",
+     {{1, "Sid", "+15550401;+15550402"}, {2, "Tab", ";123"}},
+     {Contact("Una", "+15550411;22"), WithNumbers("Val", ";9", "+15550422", "")},
+     {},
+     {SimEntry("Sid", "+15550401", 1), SimEntry("Tab", "", 2), PhoneEntry("Una", "+15550411"),
+      PhoneEntry("Val", "+15550422")},
      {Greeting()}},
     {"TextsLongerThan49AreCut",
      {{1, k60, k55}},
@@ -194,16 +210,17 @@ TEST_F(PhoneBookTest, WithoutATableThePhoneBookStaysBusyForTheWholeRun) {
     ASSERT_TRUE(handset::faults::AddFromText("LocalAlloc@106504"));
     Load();
     EXPECT_EQ(PhoneBook, nullptr);
-    EXPECT_EQ(Boxes(), std::vector<Box>{ErrorMsg("Failed to initialize phone book. Out of memory")});
+    EXPECT_EQ(Boxes(),
+              std::vector<Box>{ErrorMsg("Failed to initialize phone book. Out of memory")});
     EXPECT_EQ(handset::faults::CallCount("SimInitialize"), 0u);
 
     // Insert Contact answers with the busy box, and no picker opens.
     handset::user::ClearRecordedMessageBoxes();
     Press("SOFT1");
     ChooseMenuItem(u"Menu/Insert Contact");
-    EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error Msg",
-                                          "Initializing phone book. Please try again later.",
-                                          MB_ICONWARNING, true}}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<Box>{{"Error Msg", "Initializing phone book. Please try again later.",
+                                 MB_ICONWARNING, true}}));
     EXPECT_EQ(Dump()["caption"], "New SMS");
 
     ChooseMenuItem(u"Menu/Cancel Compose");

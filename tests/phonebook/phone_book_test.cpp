@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include "handset/faults.h"
+#include "screens/compose_fields.h"
 
 void PrintTo(const Entry& entry, std::ostream* out) {
     *out << "{\"" << entry.name << "\", \"" << entry.number << "\", source " << entry.source
@@ -97,6 +100,56 @@ std::vector<Box> PhoneBookTest::Boxes() {
         boxes.push_back({Utf8(box.caption.c_str()), Utf8(box.text.c_str()), box.type, box.owned});
     }
     return boxes;
+}
+
+namespace {
+
+nlohmann::json Child(const nlohmann::json& window, const std::string& className) {
+    for (const nlohmann::json& child : window["children"]) {
+        if (child["class"] == className) {
+            return child;
+        }
+    }
+    ADD_FAILURE() << "no " << className << " in " << window["text"];
+    return nlohmann::json::object();
+}
+
+} // namespace
+
+nlohmann::json PhoneBookTest::List() {
+    return Child(Dump()["windows"][0], "SysListView32");
+}
+
+std::vector<std::string> PhoneBookTest::Rows() {
+    std::vector<std::string> rows;
+    const nlohmann::json list = List();
+    for (const nlohmann::json& item : list["items"]) {
+        rows.push_back(item["texts"][0].get<std::string>() + "|" +
+                       item["texts"][1].get<std::string>());
+    }
+    return rows;
+}
+
+int PhoneBookTest::SelectedRow() {
+    const nlohmann::json items = List()["items"];
+    for (size_t row = 0; row < items.size(); ++row) {
+        if ((items[row]["state"].get<unsigned>() & LVIS_SELECTED) != 0) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
+}
+
+nlohmann::json PhoneBookTest::ToField() {
+    nlohmann::json compose = Dump()["windows"][0];
+    EXPECT_EQ(compose["text"], "New SMS");
+    for (const nlohmann::json& child : compose["children"]) {
+        if (child["id"] == IDC_TO) {
+            return child;
+        }
+    }
+    ADD_FAILURE() << "no To field";
+    return nlohmann::json::object();
 }
 
 handset::poom::StoredContact Contact(const std::string& name, const std::string& mobile) {

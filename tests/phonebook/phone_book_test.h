@@ -62,6 +62,14 @@ class PhoneBookTest : public ProgramTest {
     // Every box recorded so far, in order.
     std::vector<Box> Boxes();
 
+    // The contact picker in front: its list, and each row as "name|S" or "name|P".
+    nlohmann::json List();
+    std::vector<std::string> Rows();
+    // The row selected in the picker's list, -1 for none.
+    int SelectedRow();
+    // The compose screen's To field, once the picker has closed.
+    nlohmann::json ToField();
+
   private:
     std::unique_ptr<handset::sim::SimCard> card_;
 };

@@ -1,17 +1,24 @@
 // The contact picker, opened from the compose screen's Insert Contact: its look, its
-// sorted rows with the table re-sorted to match, and what it hands back.
+// sorted rows with the table re-sorted to match, the card's changes while it is open,
+// and what it hands back.
 #include <commctrl.h>
+#include <simmgr.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "handset/faults.h"
 #include "phone_book_test.h"
 #include "resources/resource_ids.h"
+#include "phonebook/contacts_session.h"
 #include "screens/compose_fields.h"
 
 namespace {
 
 using handset::sim::NewEntry;
+using handset::sim::SimCard;
 using nlohmann::json;
 
 class PickerTest : public PhoneBookTest {
@@ -22,41 +29,6 @@ class PickerTest : public PhoneBookTest {
         Press("SOFT1");
         ASSERT_EQ(Dump()["caption"], "New SMS");
         ChooseMenuItem(u"Menu/Insert Contact");
-    }
-
-    json Child(const json& window, const std::string& className) {
-        for (const json& child : window["children"]) {
-            if (child["class"] == className) {
-                return child;
-            }
-        }
-        ADD_FAILURE() << "no " << className << " in " << window["text"];
-        return json::object();
-    }
-    json List() { return Child(Dump()["windows"][0], "SysListView32"); }
-
-    // Each row as "name|S" or "name|P".
-    std::vector<std::string> Rows() {
-        std::vector<std::string> rows;
-        const json list = List();
-        for (const json& item : list["items"]) {
-            rows.push_back(item["texts"][0].get<std::string>() + "|" +
-                           item["texts"][1].get<std::string>());
-        }
-        return rows;
-    }
-
-    // The compose screen's To field, once the picker has closed.
-    json ToField() {
-        json compose = Dump()["windows"][0];
-        EXPECT_EQ(compose["text"], "New SMS");
-        for (const json& child : compose["children"]) {
-            if (child["id"] == IDC_TO) {
-                return child;
-            }
-        }
-        ADD_FAILURE() << "no To field";
-        return json::object();
     }
 };
 
@@ -90,9 +62,9 @@ TEST_F(PickerTest, SortsTheRowsByNameAndTheTableWithThem) {
     std::string error;
     ASSERT_TRUE(Card().Store({std::nullopt, "Bob", "+15550102"}, &error)) << error;
     ASSERT_TRUE(driver_->WaitIdle());
-    ASSERT_EQ(Table(), (std::vector<Entry>{SimEntry("Zed", "+15550101", 1),
-                                           PhoneEntry("Amy", "+15550200"),
-                                           SimEntry("Bob", "+15550102", 2)}));
+    ASSERT_EQ(Table(),
+              (std::vector<Entry>{SimEntry("Zed", "+15550101", 1), PhoneEntry("Amy", "+15550200"),
+                                  SimEntry("Bob", "+15550102", 2)}));
     Press("SOFT1");
     ChooseMenuItem(u"Menu/Insert Contact");
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Amy|P", "Bob|S", "Zed|S"}));
@@ -113,9 +85,9 @@ TEST_F(PickerTest, TableAlreadyInOrderStaysAsItIs) {
     InContacts({Contact("Cleo", "+15550200")});
     OpenPicker();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Ann|S", "Bob|S", "Cleo|P"}));
-    EXPECT_EQ(Table(), (std::vector<Entry>{SimEntry("Ann", "+15550104", 4),
-                                           SimEntry("Bob", "+15550109", 9),
-                                           PhoneEntry("Cleo", "+15550200")}));
+    EXPECT_EQ(Table(),
+              (std::vector<Entry>{SimEntry("Ann", "+15550104", 4), SimEntry("Bob", "+15550109", 9),
+                                  PhoneEntry("Cleo", "+15550200")}));
 }
 
 class PickerColumns : public PickerTest, public ::testing::WithParamInterface<int> {};
@@ -219,33 +191,215 @@ TEST_P(InsertContact, AppendsTheNumberAndASemicolon) {
     EXPECT_EQ(ToField()["selection"], json::array({end, end}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PhoneBook, InsertContact,
-    ::testing::Values(InsertCase{"EmptyToField", "", "+15550101;"},
-                      InsertCase{"AfterASemicolon", "+15550199;", "+15550199;+15550101;"},
-                      InsertCase{"JoinedToANumberWithoutSemicolon", "+15550199",
-                                 "+15550199+15550101;"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PhoneBook, InsertContact,
+                         ::testing::Values(InsertCase{"EmptyToField", "", "+15550101;"},
+                                           InsertCase{"AfterASemicolon", "+15550199;",
+                                                      "+15550199;+15550101;"},
+                                           InsertCase{"AfterANumberWithoutSemicolonASemicolonFirst",
+                                                      "+15550199", "+15550199;+15550101;"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-// A number that would not fit the field's 2,500 characters whole stays out.
-TEST_F(PickerTest, NumberThatWouldNotFitIsNotAppended) {
+// A number that would not fit the field's 2,500 characters whole stays out, with a box.
+TEST_F(PickerTest, NumberThatWouldNotFitIsNotAppendedAndSaysSo) {
     OnSim({{1, "Ann", "+15550101"}});
     Load();
     Press("SOFT1");
-    const std::string nearlyFull(2491, '1');
-    driver_->Type(nearlyFull);
+    const std::string nearlyFull(2490, '1');
+    driver_->Type(nearlyFull + ";");
+    handset::user::ClearRecordedMessageBoxes();
     ChooseMenuItem(u"Menu/Insert Contact");
     Press("SOFT1");
-    EXPECT_EQ(ToField()["text"], nearlyFull);
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{"Compose SMS",
+                                          "The recipients do not fit in the To field (2500 "
+                                          "characters at most).",
+                                          MB_OK | MB_ICONINFORMATION, true}}));
+    EXPECT_EQ(ToField()["text"], nearlyFull + ";");
     EXPECT_EQ(ToField()["selection"], json::array({2491, 2491}));
 
-    // One character less, and it fits exactly.
-    Press("BACK");
+    // Two characters less, and the number fits exactly after the ";" put between.
+    Press("BACK", 2);
+    handset::user::ClearRecordedMessageBoxes();
     ChooseMenuItem(u"Menu/Insert Contact");
     Press("SOFT1");
-    EXPECT_EQ(ToField()["text"], std::string(2490, '1') + "+15550101;");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ToField()["text"], std::string(2489, '1') + ";+15550101;");
     EXPECT_EQ(ToField()["selection"], json::array({2500, 2500}));
 }
+
+TEST_F(PickerTest, BackKeyLeavesLikeTheSoftKey) {
+    OnSim({{1, "Ann", "+15550101"}});
+    Load();
+    Press("SOFT1");
+    driver_->Type("123");
+    ChooseMenuItem(u"Menu/Insert Contact");
+    ASSERT_EQ(Dump()["caption"], "Select a Contact");
+    Press("BACK");
+    LockPhoneBook();
+    EXPECT_EQ(PhoneBook->picked, -1);
+    UnlockPhoneBook();
+    EXPECT_EQ(ToField()["text"], "123");
+    EXPECT_EQ(ToField()["selection"], json::array({0, 0}));
+}
+
+// Two contacts without a name can be told apart by their numbers.
+TEST_F(PickerTest, ContactWithoutANameShowsItsNumber) {
+    OnSim({{1, "Ann", "+15550101"}});
+    InContacts({Contact("", "+15550204"), Contact("", "+15550203")});
+    OpenPicker();
+    std::vector<std::string> rows = Rows();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"+15550203|P", "+15550204|P", "Ann|S"}));
+    // The rows are in the list's order, each on its own entry.
+    std::vector<Entry> table = Table();
+    for (size_t r = 0; r < table.size(); ++r) {
+        EXPECT_EQ(Rows()[r], (table[r].name.empty() ? table[r].number : table[r].name) + "|" +
+                                 (table[r].source == PHONE_BOOK_SIM ? "S" : "P"));
+    }
+    const int second = table[0].number == "+15550204" ? 0 : 1;
+    Press("DOWN", second);
+    Press("SOFT1");
+    EXPECT_EQ(ToField()["text"], "+15550204;");
+}
+
+struct OpenChangeCase {
+    const char* name;
+    std::function<bool(SimCard&, std::string*)> change;
+    std::vector<std::string> rows;
+    int selected; // the row the selection is on afterwards
+    std::string inserted;
+};
+
+void PrintTo(const OpenChangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PickerFollowsTheCard : public PickerTest,
+                             public ::testing::WithParamInterface<OpenChangeCase> {};
+
+// The picker is open on Ann, Bob, Cy (SIM) and Pat (phone), Bob selected, when the card
+// changes.
+TEST_P(PickerFollowsTheCard, ShowsTheChangeAtOnceWithTheSelectionOnItsEntry) {
+    OnSim({{1, "Ann", "+15550101"}, {2, "Bob", "+15550102"}, {3, "Cy", "+15550103"}});
+    InContacts({Contact("Pat", "+15550200")});
+    OpenPicker();
+    Press("DOWN");
+    ASSERT_EQ(SelectedRow(), 1);
+    std::string error;
+    ASSERT_TRUE(GetParam().change(Card(), &error)) << error;
+    ASSERT_TRUE(driver_->WaitIdle()) << driver_->Error();
+    EXPECT_EQ(Rows(), GetParam().rows);
+    EXPECT_EQ(SelectedRow(), GetParam().selected);
+    Press("SOFT1");
+    EXPECT_EQ(ToField()["text"], GetParam().inserted + ";");
+}
+
+bool Stored(std::optional<int> location) {
+    return location.has_value();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhoneBook, PickerFollowsTheCard,
+    ::testing::Values(
+        OpenChangeCase{"AnEarlierEntryDeleted",
+                       [](SimCard& card, std::string* error) { return card.Delete(1, error); },
+                       {"Bob|S", "Cy|S", "Pat|P"},
+                       0,
+                       "+15550102"},
+        OpenChangeCase{"TheSelectedEntryDeleted",
+                       [](SimCard& card, std::string* error) { return card.Delete(2, error); },
+                       {"Ann|S", "Cy|S", "Pat|P"},
+                       1,
+                       "+15550103"},
+        OpenChangeCase{"TheSelectedEntryChanged",
+                       [](SimCard& card, std::string* error) {
+                           return Stored(card.Store({2, "Bea", "+15550122"}, error));
+                       },
+                       {"Ann|S", "Bea|S", "Cy|S", "Pat|P"},
+                       1,
+                       "+15550122"},
+        OpenChangeCase{"StoredInTheFirstFreeLocation",
+                       [](SimCard& card, std::string* error) {
+                           return Stored(card.Store({std::nullopt, "Abe", "+15550104"}, error));
+                       },
+                       {"Abe|S", "Ann|S", "Bob|S", "Cy|S", "Pat|P"},
+                       2,
+                       "+15550102"},
+        OpenChangeCase{"StoredAtANewLocation",
+                       [](SimCard& card, std::string* error) {
+                           return Stored(card.Store({9, "Ida", "+15550109"}, error));
+                       },
+                       {"Ann|S", "Bob|S", "Cy|S", "Ida|S", "Pat|P"},
+                       1,
+                       "+15550102"},
+        OpenChangeCase{"CardCleared",
+                       [](SimCard& card, std::string* error) { return card.Clear(error); },
+                       {"Pat|P"},
+                       0,
+                       "+15550200"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Up and Down wrap at the ends of the rows shown after the card lost an entry.
+TEST_F(PickerTest, WrapAroundCountsTheRowsShown) {
+    OnSim({{1, "Ann", "+15550101"}, {2, "Bob", "+15550102"}, {3, "Cy", "+15550103"}});
+    OpenPicker();
+    std::string error;
+    ASSERT_TRUE(Card().Delete(1, &error)) << error;
+    ASSERT_TRUE(driver_->WaitIdle()) << driver_->Error();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"Bob|S", "Cy|S"}));
+    const std::pair<const char*, int> steps[] = {{"DOWN", 1}, {"DOWN", 0}, {"UP", 1}, {"UP", 0}};
+    for (const auto& [key, row] : steps) {
+        Press(key);
+        EXPECT_EQ(SelectedRow(), row) << key;
+    }
+}
+
+struct LateChangeCase {
+    const char* name;
+    DWORD deleted;                 // the SIM location deleted
+    const char* caption;           // in front afterwards
+    std::vector<std::string> rows; // the picker's, when it stays
+    std::string to;                // the To field's, when it closes
+};
+
+void PrintTo(const LateChangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PickerSelectBeforeAChangeIsShown : public PickerTest,
+                                         public ::testing::WithParamInterface<LateChangeCase> {};
+
+// Select comes in after a change of the table and before the picker has shown it, with
+// Bob selected among Ann, Bob, Cy: the picker shows the change then, and hands Bob over
+// only while the row still shows him; when he is gone it stays, on Cy.
+TEST_P(PickerSelectBeforeAChangeIsShown, HandsOverOnlyWhatTheRowShowed) {
+    const LateChangeCase& c = GetParam();
+    OnSim({{1, "Ann", "+15550101"}, {2, "Bob", "+15550102"}, {3, "Cy", "+15550103"}});
+    OpenPicker();
+    Press("DOWN");
+    HWND picker = GetForegroundWindow();
+    // While the test holds the lock, the picker's Select waits for it behind the change.
+    LockPhoneBook();
+    ASSERT_TRUE(PostMessageW(picker, WM_COMMAND, IDM_SELECT, 0));
+    const SIMPBECHANGE change = {c.deleted, SIM_PBSTORAGE_SIM};
+    OnSimNotification(SIM_NOTIFY_PBE_DELETED, &change, sizeof change,
+                      reinterpret_cast<DWORD_PTR>(PhoneBook));
+    UnlockPhoneBook();
+    ASSERT_TRUE(driver_->WaitIdle()) << driver_->Error();
+    ASSERT_EQ(Dump()["caption"], c.caption);
+    if (c.to.empty()) {
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(SelectedRow(), 1);
+    } else {
+        EXPECT_EQ(ToField()["text"], c.to);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhoneBook, PickerSelectBeforeAChangeIsShown,
+    ::testing::Values(LateChangeCase{"AnotherEntryDeleted", 1, "New SMS", {}, "+15550102;"},
+                      LateChangeCase{
+                          "TheChosenEntryDeleted", 2, "Select a Contact", {"Ann|S", "Cy|S"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 void SetBusy(LONG busy) {
     LockPhoneBook();

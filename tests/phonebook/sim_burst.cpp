@@ -1,7 +1,6 @@
 // Changes a device's SIM card from a process of its own, as fast as it can: N changes that
-// cycle through a store in the first free location, an overwrite of a used location and
-// a deletion of one. Only used locations are overwritten, so that every change is one the
-// phone book follows.
+// cycle through a store in the first free location, a store at a named location (every
+// other time a used one, else one that holds nothing yet) and a deletion of one.
 //
 //   phonebook_sim_burst ROOT N
 #include <iostream>
@@ -19,7 +18,8 @@ int main(int argc, char** argv) {
     std::string error;
     auto card = handset::sim::SimCard::Open(argv[1], &error);
     auto entries = card ? card->List(&error) : std::nullopt;
-    if (!entries) {
+    auto locations = entries ? card->Locations(&error) : std::nullopt;
+    if (!locations) {
         std::cerr << error << "\n";
         return 1;
     }
@@ -44,7 +44,20 @@ int main(int argc, char** argv) {
             }
             break;
         }
-        case 2: ok = card->Store({pick(), "Changed " + tag, "+2" + tag}, &error).has_value(); break;
+        case 2: {
+            int location = pick();
+            // A free location picked by the change's number, near it.
+            for (int free = (i * 104729) % *locations + 1; i % 2 == 0;
+                 free = free % *locations + 1) {
+                if (used.count(free) == 0) {
+                    location = free;
+                    break;
+                }
+            }
+            ok = card->Store({location, "Changed " + tag, "+2" + tag}, &error).has_value();
+            used.insert(location);
+            break;
+        }
         default: {
             int location = pick();
             ok = card->Delete(location, &error);

@@ -14,8 +14,8 @@ namespace {
 using handset::sim::NewEntry;
 using handset::sim::SimCard;
 
-const std::vector<NewEntry> kCard = {{1, "Ann", "+15550101"}, {2, "Bob", "+15550102"},
-                                     {3, "Cy", "+15550103"}};
+const std::vector<NewEntry> kCard = {
+    {1, "Ann", "+15550101"}, {2, "Bob", "+15550102"}, {3, "Cy", "+15550103"}};
 
 struct ChangeCase {
     const char* name;
@@ -45,19 +45,50 @@ const Entry kCy = SimEntry("Cy", "+15550103", 3);
 const Entry kPat = PhoneEntry("Pat", "+15550200");
 
 const ChangeCase kChangeCases[] = {
-    {"StoredAtAKnownLocationKeepsItsPlace", true,
+    {"StoredAtAKnownLocationKeepsItsPlace",
+     true,
      [](SimCard& card) { Store(card, 2, "Bea", "+15550122"); },
      {kAnn, SimEntry("Bea", "+15550122", 2), kCy, kPat}},
-    {"StoredWithoutLocationIsAppended", true,
+    {"StoredWithoutLocationIsAppended",
+     true,
      [](SimCard& card) { Store(card, std::nullopt, "Dan", "+15550104"); },
      {kAnn, kBob, kCy, kPat, SimEntry("Dan", "+15550104", 4)}},
-    {"StoredAtALocationTheTableDoesNotKnowIsNotAdded", true,
+    {"StoredAtALocationTheTableDoesNotKnowIsAppended",
+     true,
      [](SimCard& card) { Store(card, 9, "Ida", "+15550109"); },
-     {kAnn, kBob, kCy, kPat}},
-    {"DeletedInTheMiddleMovesTheLaterEntriesDown", true, [](SimCard& card) { Delete(card, 2); },
+     {kAnn, kBob, kCy, kPat, SimEntry("Ida", "+15550109", 9)}},
+    // The first free location is 4 while 5 is taken: the store there is the new entry.
+    {"StoredAtANewLocationThenInTheFirstFreeOnes",
+     false,
+     [](SimCard& card) {
+         Store(card, 5, "Xavier", "+15550105");
+         Store(card, std::nullopt, "Zed", "+15550104");
+         Store(card, std::nullopt, "Yvonne", "+15550106");
+     },
+     {kAnn, kBob, kCy, SimEntry("Xavier", "+15550105", 5), SimEntry("Zed", "+15550104", 4),
+      SimEntry("Yvonne", "+15550106", 6)}},
+    {"ImportedWithLocations",
+     false,
+     [](SimCard& card) {
+         std::string error;
+         ASSERT_TRUE(card.StoreAll({{8, "Gus", "+15550108"}, {7, "Hal", "+15550107"}}, &error))
+             << error;
+     },
+     {kAnn, kBob, kCy, SimEntry("Gus", "+15550108", 8), SimEntry("Hal", "+15550107", 7)}},
+    {"Cleared",
+     true,
+     [](SimCard& card) {
+         std::string error;
+         ASSERT_TRUE(card.Clear(&error)) << error;
+     },
+     {kPat}},
+    {"DeletedInTheMiddleMovesTheLaterEntriesDown",
+     true,
+     [](SimCard& card) { Delete(card, 2); },
      {kAnn, kCy, kPat}},
     {"DeletedAtTheEnd", false, [](SimCard& card) { Delete(card, 3); }, {kAnn, kBob}},
-    {"DeletedAndStoredAgainWithoutLocation", true,
+    {"DeletedAndStoredAgainWithoutLocation",
+     true,
      [](SimCard& card) {
          Delete(card, 1);
          Store(card, std::nullopt, "Abe", "+15550111");
@@ -137,7 +168,7 @@ TEST_F(PhoneBookTest, ChangeThatCannotBeReadLeavesTheTableAsItWas) {
 
 // A store without location whose entry the table holds already (announced twice, or
 // read by the loader) finds no new location, and a full table takes nothing.
-TEST_F(PhoneBookTest, StoredWithoutLocationAddsNothingWhenEveryEntryIsKnownOrTheTableIsFull) {
+TEST_F(PhoneBookTest, StoredEntryIsNotAddedWhenEveryEntryIsKnownOrTheTableIsFull) {
     OnSim(kCard);
     Load();
     const SIMPBECHANGE change = {SIM_PBINDEX_FIRSTAVAILABLE, SIM_PBSTORAGE_SIM};
@@ -151,10 +182,33 @@ TEST_F(PhoneBookTest, StoredWithoutLocationAddsNothingWhenEveryEntryIsKnownOrThe
     UnlockPhoneBook();
     OnSimNotification(SIM_NOTIFY_PBE_STORED, &change, sizeof change,
                       reinterpret_cast<DWORD_PTR>(PhoneBook));
+    Store(Card(), 9, "Ida", "+15550109");
+    ASSERT_TRUE(driver_->WaitIdle()) << driver_->Error();
     LockPhoneBook();
     EXPECT_EQ(PhoneBook->count, MAX_PHONE_BOOK_ENTRIES);
     EXPECT_EQ(PhoneBook->entries[0].simIndex, 99);
     UnlockPhoneBook();
+}
+
+// The picker's choice, read by its caller right after, stays on its entry while a
+// deletion moves the entries.
+TEST_F(PhoneBookTest, DeletionMovesThePickersChoiceWithItsEntry) {
+    OnSim(kCard);
+    Load();
+    struct Step {
+        int deleted;
+        LONG picked;
+    };
+    LockPhoneBook();
+    PhoneBook->picked = 2; // Cy
+    UnlockPhoneBook();
+    for (Step step : {Step{2, 1}, Step{1, 0}, Step{3, -1}}) {
+        Delete(Card(), step.deleted);
+        ASSERT_TRUE(driver_->WaitIdle()) << driver_->Error();
+        LockPhoneBook();
+        EXPECT_EQ(PhoneBook->picked, step.picked) << "after location " << step.deleted;
+        UnlockPhoneBook();
+    }
 }
 
 TEST_F(PhoneBookTest, NotificationsOfOtherKindsOrWithoutTableChangeNothing) {

@@ -126,7 +126,7 @@ TEST_F(SignatureOptions, OpensWithItsControlsInOrder) {
         EXPECT_EQ(child["drawn"][0]["font"]["height"], c.fontHeight);
     }
     json field = Field();
-    EXPECT_EQ(field["limit"], 50);
+    EXPECT_EQ(field["limit"], 100) << "two lines of 49 and the break between them";
     EXPECT_EQ(field["inputmode"], "text");
     EXPECT_TRUE(field["focused"].get<bool>());
 }
@@ -154,8 +154,7 @@ void PrintTo(const OkCase& c, std::ostream* out) {
     *out << c.title;
 }
 
-class SignatureOptionsOk : public SignatureOptions,
-                           public ::testing::WithParamInterface<OkCase> {};
+class SignatureOptionsOk : public SignatureOptions, public ::testing::WithParamInterface<OkCase> {};
 
 TEST_P(SignatureOptionsOk, SplitsTheFieldAtItsFirstLineBreak) {
     const OkCase& c = GetParam();
@@ -172,21 +171,68 @@ TEST_P(SignatureOptionsOk, SplitsTheFieldAtItsFirstLineBreak) {
     EXPECT_EQ(Line2(), c.line2);
 }
 
-const std::string k50 = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";
+const std::string k49 = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVW";
+const std::string k30 = k49.substr(0, 30);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SignatureOptionsOk,
     ::testing::Values(
         OkCase{"TwoShortLinesUnchanged", "Best regards\nAnn", false, "", "Best regards", "Ann"},
+        // The field holds both lines whole, however long within their limits.
+        OkCase{"ThirtyAndThirtyUnchanged", k30 + "\n" + k30, false, "", k30, k30},
+        OkCase{"FortyNineAndFortyNineUnchanged", k49 + "\n" + k49, false, "", k49, k49},
+        OkCase{"FurtherLinesFromTheFileUnchanged", "Ann\nB\r\r\nC\n", false, "", "Ann", "B\r\nC\n"},
         OkCase{"OneLine", "", false, "Cheers", "Cheers", ""},
         OkCase{"Empty", "Best regards\nAnn", true, "", "", ""},
         OkCase{"LeadingLineBreak", "", false, "\rAnn", "", "Ann"},
         OkCase{"ThreeLines", "", false, "One\rTwo\rThree", "One", "Two\r\nThree"},
-        OkCase{"FiftyCharactersKeepFortyNine", "", false, k50, k50.substr(0, 49), ""},
-        // The read stops right after the carriage return of the break: nothing to skip.
-        OkCase{"BreakCutAfterItsCarriageReturn", "", false,
-               k50.substr(0, 48) + "\rxyz", k50.substr(0, 48), ""}),
+        OkCase{"TwoLinesOf49Typed", "", false, k49 + "\r" + k49, k49, k49}),
     [](const ::testing::TestParamInfo<OkCase>& info) { return std::string(info.param.title); });
+
+// A line longer than a signature line keeps: the box says so, and the screen stays
+// with the text as typed.
+struct TooLongCase {
+    const char* title;
+    std::string typed;
+};
+
+void PrintTo(const TooLongCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+class SignatureOptionsTooLong : public SignatureOptions,
+                                public ::testing::WithParamInterface<TooLongCase> {};
+
+TEST_P(SignatureOptionsTooLong, RefusesOkAndKeepsTheText) {
+    WriteProgramFile("signature.dat", "Best regards\nAnn");
+    StartProgram();
+    OpenOptions();
+    EraseField();
+    Type(GetParam().typed);
+    std::string typed = FieldText();
+    Press("SOFT1");
+    json box = Dump()["messagebox"];
+    ASSERT_TRUE(box.is_object());
+    EXPECT_EQ(box["text"], "A signature line cannot hold more than 49 characters");
+    EXPECT_EQ(box["caption"], "Error Msg");
+    Press("ACTION");
+    EXPECT_EQ(SoftKeys(), (std::vector<std::string>{"Ok", "Cancel"}));
+    EXPECT_EQ(FieldText(), typed);
+    EXPECT_TRUE(Field()["focused"].get<bool>());
+    EXPECT_EQ(Line1(), "Best regards");
+    EXPECT_EQ(Line2(), "Ann");
+    // One character less, and Ok takes it.
+    Press("BACK");
+    Press("SOFT1");
+    EXPECT_EQ(Dump()["caption"], "SMS: Inbox");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SignatureOptionsTooLong,
+                         ::testing::Values(TooLongCase{"FirstLineOf50", k49 + "x"},
+                                           TooLongCase{"SecondLineOf50", "Ann\r" + k49 + "x"}),
+                         [](const ::testing::TestParamInfo<TooLongCase>& info) {
+                             return std::string(info.param.title);
+                         });
 
 TEST_F(SignatureOptions, CancelKeepsTheLines) {
     WriteProgramFile("signature.dat", "Best regards\nAnn");

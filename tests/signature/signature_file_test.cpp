@@ -56,15 +56,18 @@ const LoadCase kLoadCases[] = {
     {"EmptyFile", "", u"", u"", 1},
     {"TwoLines", "Best regards\nMe", u"Best regards", u"Me", 1},
     {"SecondLineKeepsItsNewline", "One\nTwo\n", u"One", u"Two\n", 1},
-    {"LinesAfterTheSecondIgnored", "One\nTwo\nThree\n", u"One", u"Two\n", 1},
-    {"OneLineWithoutNewlineLosesItsLastCharacter", "abc", u"ab", u"", 0},
+    // The Options screen puts further lines into line2; they come back with it.
+    {"FurtherLinesBelongToLine2", "Ann\nB\r\r\nC", u"Ann", u"B\r\nC", 1},
+    {"LinesAfterTheFirstAllInLine2", "One\nTwo\nThree\n", u"One", u"Two\nThree\n", 1},
+    {"OneLineWithoutNewline", "abc", u"abc", u"", 0},
     {"OneLineWithNewline", "abc\n", u"abc", u"", 0},
     {"EmptyFirstLine", "\nText", u"", u"Text", 1},
-    {"FirstLineOf49ThenALoneNewline", std::string(49, 'x') + "\n", Repeat(u'x', 48), u"\n", 1},
-    {"LongFirstLineContinuesIntoLine2", std::string(60, 'x') + "\nY", Repeat(u'x', 48),
-     Repeat(u'x', 11) + u"\n", 1},
-    {"LongFirstLineFillsLine2", std::string(120, 'x'), Repeat(u'x', 48), Repeat(u'x', 49), 1},
+    {"FirstLineOf49", std::string(49, 'x') + "\nY", Repeat(u'x', 49), u"Y", 1},
+    {"LongFirstLineCutTo49", std::string(60, 'x') + "\nY", Repeat(u'x', 49), u"Y", 1},
+    {"LongFirstLineAlone", std::string(120, 'x'), Repeat(u'x', 49), u"", 0},
     {"LongSecondLineCut", "a\n" + std::string(60, 'y'), u"a", Repeat(u'y', 49), 1},
+    {"LongRestCut", "a\n" + std::string(30, 'y') + "\n" + std::string(30, 'z'), u"a",
+     Repeat(u'y', 30) + u"\n" + Repeat(u'z', 18), 1},
     {"Utf8", "M\xC3\xBCller\n\xE4\xB8\xAD\xF0\x9F\x98\x80", u"M\u00FCller", u"\u4E2D" + kGrinning,
      1},
     // Written on another system: CRLF reads as the newline.
@@ -74,24 +77,18 @@ const LoadCase kLoadCases[] = {
      "A\xFF"
      "B\nC\x80",
      u"A\uFFFDB", u"C\uFFFD", 1},
+    // A zero byte ends the text of its line; the line still ends at its newline.
     {"NulByteFirstLeavesLine1Empty", std::string("\0abc\nTwo", 8), u"", u"Two", 1},
-    // The characters before the NUL are all that is seen, and their last is dropped.
-    {"NulByteShortensLine1", std::string("ab\0cd\nTwo", 9), u"a", u"Two", 1},
-    // The dropped last character is a whole pair, never half of one.
-    {"PairDroppedWhole",
-     std::string(47, 'a') + "\xF0\x9F\x98\x80"
-                            "b",
-     Repeat(u'a', 47), u"b", 1},
-    {"PairEndingTheFirstReadDroppedWhole", std::string(47, 'a') + "\xF0\x9F\x98\x80\n",
-     Repeat(u'a', 47), u"\n", 1},
-    // So is a letter with its accent.
-    {"AccentedLetterDroppedWhole",
-     std::string(47, 'a') + "e\xCC\x81"
-                            "b",
-     Repeat(u'a', 47), u"b", 1},
-    // The runtime leaves a pair that does not fit for the next read.
-    {"PairThatDoesNotFitStartsLine2", std::string(48, 'a') + "\xF0\x9F\x98\x80\n", Repeat(u'a', 47),
-     kGrinning + u"\n", 1},
+    {"NulByteEndsLine1", std::string("ab\0cd\nTwo", 9), u"ab", u"Two", 1},
+    {"NulByteEndsLine2", std::string("One\nT\0wo\nThree", 15), u"One", u"T", 1},
+    // A cut at 49 units never keeps half of a surrogate pair.
+    {"PairEndingAt49Kept", std::string(47, 'a') + "\xF0\x9F\x98\x80\n",
+     Repeat(u'a', 47) + kGrinning, u"", 0},
+    {"PairAcross49DroppedWhole", std::string(48, 'a') + "\xF0\x9F\x98\x80\nB", Repeat(u'a', 48),
+     u"B", 1},
+    // Nor a letter without its accent.
+    {"AccentAcross49DroppedWhole", std::string(48, 'a') + "e\xCC\x81\nB", Repeat(u'a', 48), u"B",
+     1},
 };
 
 class LoadSignatureTest : public SignatureFileTest,
@@ -131,6 +128,7 @@ const SaveCase kSaveCases[] = {
     {"NoSignature", u"", u"", ""},
     {"SecondLineWithoutFirstIsLost", u"", u"Lost", ""},
     {"FirstLineOf49", Repeat(u'x', 49), u"", std::string(49, 'x') + "\n"},
+    {"BreaksInLine2", u"Ann", u"B\r\nC", "Ann\nB\r\r\nC"},
     {"Utf8", u"M\u00FCller", u"\u4E2D" + kGrinning, "M\xC3\xBCller\n\xE4\xB8\xAD\xF0\x9F\x98\x80"},
 };
 
@@ -164,19 +162,20 @@ TEST_F(SignatureFileTest, MissingFileIsCreatedEmpty) {
 
 TEST_F(SignatureFileTest, SavedSignatureReadsBackTheSame) {
     std::mt19937 random(7);
+    // line1 never holds a newline; line2 may hold line breaks anywhere.
     const std::u16string alphabet = u"abcXYZ 019.,!?\t\r\u00E9\u4E2D\uFEFF\uFFFD";
-    auto text = [&](size_t maximum) {
+    const std::u16string withBreaks = alphabet + u"\n\n";
+    auto text = [&](const std::u16string& from, size_t maximum) {
         std::u16string t(random() % (maximum + 1), u' ');
         for (char16_t& c : t) {
-            c = alphabet[random() % alphabet.size()];
+            c = from[random() % from.size()];
         }
         return t;
     };
-    ASSERT_EQ(LoadSignature(nullptr), 1);
     for (int round = 0; round < 200; ++round) {
-        // A line1 of 48 characters at most comes back whole; line2 may end in a newline.
-        std::u16string line1 = text(47) + u"x";
-        std::u16string line2 = round % 2 ? text(48) + u"\n" : text(49);
+        std::u16string line1 = text(alphabet, 48) + u"x";
+        std::u16string line2 = text(withBreaks, 49);
+        ASSERT_EQ(LoadSignature(nullptr), 1);
         SetLines(line1, line2);
         ASSERT_EQ(SaveSignature(nullptr), 1);
         std::string file = ReadProgramFile("signature.dat");
@@ -185,20 +184,44 @@ TEST_F(SignatureFileTest, SavedSignatureReadsBackTheSame) {
         LoadSignature(nullptr);
         ASSERT_EQ(Line1(), Utf8(line1)) << file;
         ASSERT_EQ(Line2(), Utf8(line2)) << file;
-        ASSERT_EQ(SaveSignature(nullptr), 1);
-        ASSERT_EQ(ReadProgramFile("signature.dat"), file);
+        WriteProgramFile("signature.dat", "");
     }
 }
 
-TEST_F(SignatureFileTest, FirstLineOf49ComesBackAs48AndALoneNewline) {
+// The bytes of a start followed by an exit with the signature unchanged: whatever the
+// file held, also what no save would write, stays.
+const std::string kUnchangedFiles[] = {
+    "Best regards\nAnn",
+    "Ann\nB\r\r\nC",
+    "Best regards\r\nAnn\r\n",
+    "\nOrphan",
+    "One\nTwo\nThree\nFour\n",
+    "\xEF\xBB\xBFOne\n\xFF",
+    std::string(60, 'x') + "\n" + std::string(60, 'y'),
+};
+
+TEST_F(SignatureFileTest, UnchangedSignatureLeavesTheFileAsItWas) {
+    for (const std::string& bytes : kUnchangedFiles) {
+        WriteProgramFile("signature.dat", bytes);
+        LoadSignature(nullptr);
+        size_t moves = handset::faults::CallCount("MoveFileExW");
+
+        EXPECT_EQ(SaveSignature(nullptr), 1);
+
+        EXPECT_EQ(ReadProgramFile("signature.dat"), bytes);
+        EXPECT_EQ(handset::faults::CallCount("MoveFileExW"), moves) << bytes << " was rewritten";
+    }
+}
+
+TEST_F(SignatureFileTest, FirstLineOf49ComesBackWhole) {
     ASSERT_EQ(LoadSignature(nullptr), 1);
-    SetLines(Repeat(u'x', 49), u"lost");
+    SetLines(Repeat(u'x', 49), u"Two");
     SaveSignature(nullptr);
 
     LoadSignature(nullptr);
 
-    EXPECT_EQ(Line1(), std::string(48, 'x'));
-    EXPECT_EQ(Line2(), "\\u000A");
+    EXPECT_EQ(Line1(), std::string(49, 'x'));
+    EXPECT_EQ(Line2(), "Two");
 }
 
 TEST_F(SignatureFileTest, NothingIsWrittenBeforeTheFileWasRead) {

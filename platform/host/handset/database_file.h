@@ -5,8 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace handset {
 
@@ -56,35 +59,154 @@ class WriteTransaction {
 };
 
 struct DatabaseContents {
-    int64_t version = 0; // PRAGMA user_version
-    bool empty = true;   // no table, index, view or trigger
+    int64_t version = 0;             // PRAGMA user_version
+    bool empty = true;               // no table, index, view or trigger
+    std::vector<std::string> tables; // by name
 };
 
-// False when the file cannot be read as a database.
+// Reads what the file holds with one statement, so in one snapshot: another process
+// making the file at the same moment is seen wholly or not at all. False when the file
+// cannot be read as a database (sqlite3_errmsg says why).
 inline bool ReadDatabaseContents(sqlite3* db, DatabaseContents* contents) {
-    auto readInt = [db](const char* sql, int64_t* value) {
-        sqlite3_stmt* stmt = nullptr;
-        bool read = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
-                    sqlite3_step(stmt) == SQLITE_ROW;
-        if (read) {
-            *value = sqlite3_column_int64(stmt, 0);
-        }
-        sqlite3_finalize(stmt);
-        return read;
-    };
-    int64_t objects = 0;
-    if (!readInt("PRAGMA user_version", &contents->version) ||
-        !readInt("SELECT count(*) FROM sqlite_master", &objects)) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT v.user_version, (SELECT count(*) FROM sqlite_master), t.name"
+                           " FROM pragma_user_version AS v LEFT JOIN"
+                           " (SELECT name FROM sqlite_master WHERE type = 'table'"
+                           "  AND name NOT LIKE 'sqlite^_%' ESCAPE '^') AS t ORDER BY t.name",
+                           -1, &stmt, nullptr) != SQLITE_OK) {
         return false;
     }
-    contents->empty = objects == 0;
-    return true;
+    contents->tables.clear();
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        contents->version = sqlite3_column_int64(stmt, 0);
+        contents->empty = sqlite3_column_int64(stmt, 1) == 0;
+        if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2))) {
+            contents->tables.emplace_back(name);
+        }
+    }
+    sqlite3_finalize(stmt); // keeps the step's error for sqlite3_errmsg
+    return rc == SQLITE_DONE;
 }
 
-// Whether a database of schema `version` may be opened as it is or made in: empty, or
-// already of that version.
-inline bool IsOwnOrEmpty(const DatabaseContents& contents, int64_t version) {
-    return contents.version == 0 ? contents.empty : contents.version == version;
+// "a, b and 3 more": at most five names of `tables`.
+inline std::string TableList(const std::vector<std::string>& tables) {
+    std::string list;
+    for (size_t i = 0; i < tables.size() && i < 5; ++i) {
+        list += (i ? ", " : "") + tables[i];
+    }
+    if (tables.size() > 5) {
+        list += " and " + std::to_string(tables.size() - 5) + " more";
+    }
+    return list;
+}
+
+// One kind of device database: what it is called in a refusal ("SIM card"), its schema
+// version, the tables each one has, and the statements that make them in an empty file
+// (the last sets the version).
+struct DatabaseKind {
+    const char* name;
+    int64_t version;
+    std::vector<const char*> tables;
+    std::vector<const char*> schema;
+};
+
+// Why a file holding `contents` is not a database of `kind` that may be opened or made
+// in; empty when it is one.
+inline std::string DatabaseRefusal(const DatabaseContents& contents, const DatabaseKind& kind) {
+    const std::string unchanged = "; it was left unchanged";
+    if (contents.version == 0) {
+        return contents.empty
+                   ? std::string()
+                   : std::string("not a ") + kind.name + ": it holds the tables " +
+                         TableList(contents.tables) + " without a schema version" + unchanged;
+    }
+    if (contents.version != kind.version) {
+        return std::string("the ") + kind.name + " was made by another version (schema " +
+               std::to_string(contents.version) + ", expected " + std::to_string(kind.version) +
+               ")" + unchanged;
+    }
+    for (const char* table : kind.tables) {
+        if (std::find(contents.tables.begin(), contents.tables.end(), table) ==
+            contents.tables.end()) {
+            return std::string("not a ") + kind.name + ": schema version " +
+                   std::to_string(contents.version) + " but " +
+                   (contents.tables.empty() ? "no tables"
+                                            : "the tables " + TableList(contents.tables)) +
+                   ", without " + table + unchanged;
+        }
+    }
+    return {};
+}
+
+// Runs `busy` until it answers false (done, or failed otherwise than on a lock) or for
+// about `timeoutMs`. Some locks (switching a new file to WAL, for one) answer "busy"
+// at once instead of waiting as the connection's busy timeout says.
+template <typename Attempt> void RetryWhileBusy(int timeoutMs, Attempt busy) {
+    constexpr int kPauseMs = 10;
+    for (int waited = 0; busy() && waited < timeoutMs; waited += kPauseMs) {
+        sqlite3_sleep(kPauseMs);
+    }
+}
+
+// Opens a device database of `kind` on `db`: reads the file before anything is written
+// to it (a foreign file is refused as it is, not switched to WAL first), then switches it
+// to WAL and makes the tables of an empty one inside one write transaction, looking
+// again there, so that processes opening a new device at once make it once and all
+// succeed, waiting for another process's lock (RetryWhileBusy). `created` tells whether
+// this call made it.
+inline bool PrepareDeviceDatabase(sqlite3* db, const DatabaseKind& kind, int busyTimeoutMs,
+                                  bool* created, std::string* error) {
+    *created = false;
+    auto fail = [db, error] {
+        *error = sqlite3_errmsg(db);
+        return (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_BUSY ? -1 : 0;
+    };
+    auto attempt = [&]() -> int { // 1 done, 0 failed, -1 busy: try again
+        DatabaseContents contents;
+        if (!ReadDatabaseContents(db, &contents)) {
+            int code = sqlite3_extended_errcode(db) & 0xFF;
+            if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+                *error = std::string("not a ") + kind.name + " (" + sqlite3_errmsg(db) +
+                         "); it was left unchanged";
+                return 0;
+            }
+            return fail();
+        }
+        if (std::string refusal = DatabaseRefusal(contents, kind); !refusal.empty()) {
+            *error = refusal;
+            return 0;
+        }
+        if (sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return fail();
+        }
+        if (!contents.empty) {
+            return 1;
+        }
+        WriteTransaction transaction(db);
+        if (!transaction.Begin() || !ReadDatabaseContents(db, &contents)) {
+            return fail();
+        }
+        if (std::string refusal = DatabaseRefusal(contents, kind); !refusal.empty()) {
+            *error = refusal;
+            return 0;
+        }
+        bool making = contents.empty;
+        for (size_t i = 0; making && i < kind.schema.size(); ++i) {
+            if (sqlite3_exec(db, kind.schema[i], nullptr, nullptr, nullptr) != SQLITE_OK) {
+                return fail();
+            }
+        }
+        if (!transaction.Commit()) {
+            return fail();
+        }
+        *created = making;
+        return 1;
+    };
+    int result = 0;
+    RetryWhileBusy(busyTimeoutMs, [&] { return (result = attempt()) < 0; });
+    return result > 0;
 }
 
 } // namespace handset

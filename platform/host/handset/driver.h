@@ -57,7 +57,8 @@ class Driver {
     bool PostText(std::string_view utf8);
     // Sets the device clock ("YYYY-MM-DDTHH:MM:SS[.fff]Z").
     bool SetClock(std::string_view iso8601);
-    // Lets the handset run for `ms`, then waits until idle.
+    // Lets the handset run for `ms` (less when it is powered off meanwhile), then waits
+    // until idle.
     bool Wait(std::chrono::milliseconds ms);
     // Waits until every GUI thread waits for a message with nothing queued, no input is
     // pending and nothing visible needs painting. On a timeout Error() says what was busy.
@@ -75,8 +76,13 @@ class Driver {
     // Waits up to `bound` for WinMain to return; still running, the handset is powered
     // off (no orderly shutdown) and the answer is kPoweredOff. Otherwise WinMain's result.
     int Finish(std::chrono::milliseconds bound = std::chrono::milliseconds(0));
-    // Finish had to power the handset off.
-    bool PoweredOff() const { return poweredOff_; }
+    // Finish had to power the handset off, or PowerOff did.
+    bool PoweredOff() const;
+    // Powers the handset off from any thread, as pulling its battery: every message loop
+    // ends, a Wait under way ends, and Finish answers kPoweredOff.
+    void PowerOff();
+    // Blocks until WinMain has returned or the handset has been powered off.
+    void WaitUntilEndedOrOff();
 
     // Why the last call that answered false failed.
     const std::string& Error() const { return error_; }
@@ -88,6 +94,7 @@ class Driver {
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     bool started_ = false;
+    // Both guarded by mutex_; finished_ is notified when either changes.
     bool poweredOff_ = false;
     std::optional<int> exitCode_;
     std::string error_;

@@ -19,9 +19,9 @@
 namespace handset::faults {
 
 struct Rule {
-    std::string name;      // call name, with an optional "@qualifier"
-    unsigned nth = 0;      // 0: every matching call; otherwise only the Nth
-    int64_t result = 0;    // what the failing call returns (its usual failure when 0)
+    std::string name;   // call name, with an optional "@qualifier"
+    unsigned nth = 0;   // 0: every matching call; otherwise only the Nth
+    int64_t result = 0; // what the failing call returns (its usual failure when 0)
 };
 
 // Adds a rule. Several rules may name the same call.
@@ -82,8 +82,12 @@ inline int32_t CheckHResult(std::string_view name, std::string_view qualifier, i
     return Watching() ? detail::WatchedHResult(name, qualifier, fallback) : 0;
 }
 
+// A point where a test may stop the process as a power cut or `kill -9` would: when a
+// rule for `name` (with the qualifier) fires, the process is killed there.
+void KillPoint(std::string_view name, std::string_view qualifier);
+
 // How often a call was checked since the last Clear (tests use it to see that a path ran;
 // they clear the registry first, which starts the counting).
 unsigned CallCount(std::string_view nameWithQualifier);
 
-}  // namespace handset::faults
+} // namespace handset::faults

@@ -29,4 +29,8 @@ struct MenuWalk {
 // are compared exactly.
 MenuWalk WalkMenu(HWND foreground, std::u16string_view path);
 
+// How many levels of the foreground window's soft-key popup are open (0: none), so that
+// a walk can tell whether the keys it pressed opened what it meant.
+size_t OpenMenuDepth(HWND foreground);
+
 } // namespace handset::shell

@@ -61,6 +61,16 @@ class MessageStore {
     // "\"name\" <address>"; `at` defaults to the device clock.
     bool Receive(const std::string& from, const std::optional<std::string>& name,
                  std::optional<uint64_t> at, const std::string& text, std::string* error);
+    // A delivery of the network: Receive without a name, unless the Inbox holds the
+    // message from `from` at `at` already (a delivery tried again after its sender was
+    // stopped before it could forget it); `already` tells which. The store is checked
+    // before the delivery commits, so a damaged one takes nothing and says so.
+    bool ReceiveOnce(const std::string& from, uint64_t at, const std::string& text, bool* already,
+                     std::string* error);
+    // Whether `folder` holds a message with `text` delivered at `at`, from `sender` when
+    // one is given.
+    std::optional<bool> Holds(Folder folder, const std::optional<std::string>& sender, uint64_t at,
+                              const std::string& text, std::string* error);
     // JSON Lines (see ParseJsonLines); all lines or none.
     bool ImportJsonLines(std::string_view text, std::string* error);
     // A folder of the "SMS" store, newest first.

@@ -24,11 +24,18 @@ inline constexpr std::string_view kDefaultOwnNumber = "+15550100";
 
 // Spaces, dashes and brackets removed: "+1 (555) 020-0" is "+15550200".
 std::string NormalizeNumber(std::string_view number);
+// Why `text` is not one phone number as a person writes one ("" when it is): it needs a
+// digit, and holds only digits, a leading "+", the dialling characters * # p w P W and
+// the separators space - ( ) . /. Never ';' or ',', which part the numbers of a list: a
+// number holding one would send to two.
+std::string NumberProblem(std::string_view text);
 // Digits (1 to 20) with an optional leading "+", already normalized.
 bool IsValidNumber(std::string_view number);
 
 // The current device's own number, normalized; kDefaultOwnNumber when unset.
 std::string OwnNumber();
+// The own number of another device root, read the same way.
+std::string OwnNumberOf(const std::filesystem::path& root);
 
 // $XDG_DATA_HOME/vantorel/network or ~/.local/share/vantorel/network.
 std::filesystem::path DefaultDirectory();
@@ -79,25 +86,34 @@ bool IsCurrentDevice(const std::filesystem::path& device);
 // then are its messages delivered to other devices.
 bool Registered();
 
-// A delivery that could not be made, kept in the sending device's pending/.
+// A delivery owed to a device of the network, kept in the sending device's pending/:
+// written before the Send's Sent Items copy commits, gone once the delivery has landed.
 struct PendingDelivery {
     std::string id;         // its file name
     std::string to;         // the normalized number
-    std::string from;       // the sender's own number when it was sent
+    std::string from;       // the sender's own number when it was sent: it goes from there
     std::string text;       // UTF-8
     uint64_t submitted = 0; // FILETIME ticks: the delivery time it gets
     std::string why;        // why the last attempt failed
+    // Written before the Sent Items copy committed and not tried since: a sender stopped
+    // then may never have sent it.
+    bool unconfirmed = false;
 };
-// Writes a new pending delivery (its id is chosen here). False when it cannot be written.
-bool AddPending(PendingDelivery delivery, std::string* error);
+// Makes the device's pending/ (0700) when missing; false (with `error`) when it cannot be
+// had or is not the device's own directory (a link, another user's).
+bool PreparePending(std::string* error);
+// Writes a new pending delivery (its id is chosen here and set in `delivery`). False when
+// it cannot be written.
+bool AddPending(PendingDelivery* delivery, std::string* error);
 // Replaces the reason of a pending delivery after another failed attempt.
 bool UpdatePending(const PendingDelivery& delivery);
 bool RemovePending(const std::string& id);
 // The current device's pending deliveries, oldest first; unreadable files are skipped.
 std::vector<PendingDelivery> Pending();
 
-// Held while the pending deliveries are tried, so that two processes of one device (a
-// second start) never both deliver one of them.
+// Held while the pending deliveries are written or tried, so that two processes of one
+// device (a second start) never both deliver one of them, and none tries a delivery
+// whose Send is still on its way. Not taken twice in one process.
 class DirectoryLock;
 class PendingLock {
   public:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +24,9 @@ inline constexpr int kDefaultLocations = 250;
 inline constexpr int kMaxLocations = 65535;
 // A name or a number holds at most this many UTF-16 units.
 inline constexpr size_t kMaxFieldLength = 255;
+// The changes the card keeps for the SIM Managers that follow it: far more than one falls
+// behind in a run; one that falls further behind announces the whole card again.
+inline constexpr int64_t kKeptChanges = 65536;
 
 // Texts are UTF-8.
 struct SimEntry {
@@ -86,6 +90,10 @@ class SimCard {
 // Why an entry cannot be stored on any card (empty when it can): an empty number, a
 // field too long, text that is not UTF-8 or holds a control character.
 std::string EntryProblem(const NewEntry& entry);
+// Why the console, a script or an import refuses to put an entry on the card (empty when
+// it takes it): EntryProblem, or a number that is not one number (network::NumberProblem).
+// A card from elsewhere may hold such numbers; the phone book reads them as it can.
+std::string NewEntryProblem(const NewEntry& entry);
 
 // Entries from CSV text: one entry a line, "name,number". A first line that names the
 // columns (name, number and optionally location, in any order) is a header, and a

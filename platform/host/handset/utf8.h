@@ -215,4 +215,38 @@ inline std::optional<std::u16string> StrictUtf16FromUtf8(std::string_view text) 
     return out;
 }
 
+// `text` for a line of output: control characters as \xNN (a name holding a line
+// break stays on its line), ill-formed UTF-8 as U+FFFD.
+inline std::string EscapeControls(std::string_view text) {
+    std::u16string wide = Utf16FromUtf8(text);
+    std::u16string out;
+    for (char16_t unit : wide) {
+        if (unit < 0x20 || unit == 0x7F) {
+            const char* digits = "0123456789ABCDEF";
+            out += u"\\x";
+            out += static_cast<char16_t>(digits[unit >> 4]);
+            out += static_cast<char16_t>(digits[unit & 0xF]);
+        } else {
+            out += unit;
+        }
+    }
+    return Utf8FromUtf16(out);
+}
+
+// What an error line quotes of `text`: its first kExcerptCharacters characters, then
+// "..." when there is more, escaped as EscapeControls does.
+inline constexpr size_t kExcerptCharacters = 80;
+inline std::string Excerpt(std::string_view text) {
+    // Enough bytes for the characters kept, however wide, and a little to tell "more".
+    std::u16string wide = Utf16FromUtf8(text.substr(0, 4 * kExcerptCharacters + 4));
+    size_t keep = 0;
+    for (size_t characters = 0; keep < wide.size() && characters < kExcerptCharacters;
+         ++characters) {
+        keep += IsHighSurrogate(wide[keep]) && keep + 1 < wide.size() ? 2 : 1;
+    }
+    const bool more = keep < wide.size() || text.size() > 4 * kExcerptCharacters + 4;
+    return EscapeControls(Utf8FromUtf16(std::u16string_view(wide).substr(0, keep))) +
+           (more ? "..." : "");
+}
+
 } // namespace handset::utf8

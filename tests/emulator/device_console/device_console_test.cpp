@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "console_test_support.h"
 
 namespace {
@@ -42,7 +44,9 @@ TEST_F(DeviceConsole, ImportedMessagesListAsTheLinesTheyCameFrom) {
         "\"modification_time\":\"2024-03-05T21:05:00Z\",\"recipients\":"
         "[{\"name\":\"Anna\",\"address\":\"+15550142\"},{\"address\":\"+15550124\"}]}\n"
         "{\"folder\":\"drafts\",\"subject\":\"Two\\r\\nlines\"}\n";
-    ASSERT_EQ(OnDevice({"sms", "import", WriteFile("in.jsonl", lines).string()}).status, 0);
+    ConsoleRun import = OnDevice({"sms", "import", WriteFile("in.jsonl", lines).string()});
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(import.out, "imported 2 messages\n");
     ConsoleRun json = OnDevice({"sms", "list", "--folder", "drafts", "--json"});
     EXPECT_EQ(json.status, 0);
     // Both lack a delivery time; the one stored last comes first.
@@ -118,6 +122,12 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         {{"contacts", "add", "--name", "Ann", "+1"}, 2, "unexpected argument \"+1\""},
         {{"contacts", "add", "--name", "Ann", "--fax", "+1"}, 2, "unknown option --fax"},
         {{"contacts", "list", "all"}, 2, "unexpected argument \"all\""},
+        {{"contacts", "add", "--name", "Ann", "--home", "+1;+2"},
+         2,
+         "--home: the number holds ';', which parts two numbers"},
+        {{"contacts", "add", "--name", "Ann", "--work", "-"},
+         2,
+         "--work: the number holds no digit"},
         {{"contacts", "import"}, 2, "FILE is required"},
         {{"contacts", "import", "/nonexistent/contacts.vcf"}, 2, "does not exist"},
         {{"config", "own-number", "call me"}, 2, "\"call me\" is not a phone number"},
@@ -125,7 +135,15 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         {{"--network", "", "network", "list"}, 2, "vantorel-device: --network: needs a directory"},
         {{"--wat", "sms", "list"}, 2, "unknown option --wat"},
         {{"--demo", "--demo", "sms", "list"}, 2, "--demo given more than once"},
+        {{"config", "show", "--json", "--json"}, 2, "--json given more than once"},
+        {{"network", "list", "--xml"}, 2, "unknown option --xml"},
+        {{"devices", "all"}, 2, "unexpected argument \"all\""},
+        {{"wait-for-device", "--timeout", "0"}, 2, "takes whole seconds from 1 to 3600"},
+        {{"wait-for-device", "--timeout", "soon"}, 2, "takes whole seconds from 1 to 3600"},
         // Commands that only read find no device to read.
+        {{"config", "show"}, 1, "no device at"},
+        {{"config", "show", "--json"}, 1, "no device at"},
+        {{"network", "list"}, 1, "no device at"},
         {{"sms", "list"}, 1, "no device at"},
         {{"sim", "list"}, 1, "no device at"},
         {{"contacts", "list"}, 1, "no device at"},
@@ -137,6 +155,8 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         {{"script", dir}, 2, "is a directory, not a file"},
         {{"dump", "now"}, 2, "unexpected argument \"now\""},
         {{"dump"}, 1, "no handset is running on"},
+        {{"power-off"}, 1, "no handset is running on"},
+        {{"wait-for-device", "--timeout", "1"}, 1, "no handset was ready on"},
         {{"key", "UP"}, 1, "(start one with: vantorel --device"},
     };
     for (const Case& c : cases) {
@@ -202,6 +222,97 @@ TEST_F(DeviceConsole, AddStorePutsTheNewStoreLastOrBeforeSms) {
     EXPECT_EQ(names, (std::vector<std::string>{"Mail", "Work", "SMS", "Archive"}));
 }
 
+// Each new device of a network can be reached at once: it takes the first free number.
+// `devices` lists the default device and the devices of the network, none of them running.
+TEST_F(DeviceConsole, NewDevicesOfOneNetworkGetNumbersOfTheirOwn) {
+    const std::vector<std::string> receive{"sms", "receive", "--from", "+1", "hello"};
+    ASSERT_EQ(Console(receive).status, 0);
+    ASSERT_EQ(OnDevice(receive).status, 0);
+    const fs::path other = scratch / "other";
+    ASSERT_EQ(Console({"--device", other.string(), "sms", "receive", "--from", "+1", "hi"}).status,
+              0);
+    ConsoleRun show = OnDevice({"config", "show", "--json"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(nlohmann::json::parse(show.out)["own_number"], "+15550101");
+    EXPECT_EQ(nlohmann::json::parse(show.out)["registered"], true);
+
+    ConsoleRun devices = Console({"devices"});
+    ASSERT_EQ(devices.status, 0) << devices.err;
+    const auto canonical = [](const fs::path& root) { return fs::weakly_canonical(root).string(); };
+    EXPECT_EQ(devices.out,
+              canonical(device) + "  +15550101  off\n" + canonical(other) + "  +15550102  off\n" +
+                  canonical(scratch / "xdg" / "vantorel" / "device") + "  +15550100  off\n");
+}
+
+// Bash completes the console's words from its own help, and its man page is made from
+// that help too: both know every command, also one added later.
+TEST_F(DeviceConsole, CompletionAndTheManPageKnowEveryCommand) {
+    struct Case {
+        const char* words; // as typed, the last one being completed
+        std::vector<std::string> offered;
+    };
+    const Case cases[] = {
+        {"s", {"sms", "store", "sim", "screenshot", "script"}},
+        {"--device /tmp/x p", {"power-off"}},
+        {"sms ''", {"receive", "import", "list"}},
+        {"config show --", {"--help", "--json"}},
+        {"sms list --folder s", {"sent"}},
+        {"key SO", {"SOFT1", "SOFT2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const std::string command =
+            "bash -c " +
+            Quoted("source " VT_SOURCE_DIR "/emulator/completion/vantorel-device; COMP_WORDS=(" +
+                   Quoted(VT_BINARY_DIR "/emulator/device_console/vantorel-device") + " " +
+                   c.words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _vantorel_device; " +
+                   "printf '%s\\n' \"${COMPREPLY[@]}\"") +
+            " >" + Quoted((scratch / "out").string());
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::vector<std::string> offered;
+        std::istringstream lines(ReadAll(scratch / "out"));
+        for (std::string line; std::getline(lines, line);) {
+            offered.push_back(line);
+        }
+        std::sort(offered.begin(), offered.end());
+        std::vector<std::string> expected = c.offered;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(offered, expected);
+    }
+    const std::string page = ReadAll(VT_BINARY_DIR "/emulator/man/vantorel-device.1");
+    for (const char* text : {".SH NAME", "vantorel-device \\- work on a handset", "power\\-off",
+                             "wait\\-for\\-device", ".SH EXAMPLES"}) {
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+    EXPECT_FALSE(fs::exists(device));
+}
+
+// A write that fails says what the system said.
+TEST_F(DeviceConsole, ASettingThatCannotBeWrittenGivesTheSystemsReason) {
+    ASSERT_EQ(OnDevice({"sms", "receive", "--from", "+1", "hi"}).status, 0);
+    fs::remove(device / "settings.ini");
+    fs::create_directory(device / "settings.ini");
+    ConsoleRun run = OnDevice({"config", "own-number", "+15557777"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vantorel-device: cannot write the settings of " + device.string() +
+                           ": Is a directory\n");
+}
+
+// A PNG's bytes would garble a terminal: `screenshot -` wants its output sent elsewhere.
+TEST_F(DeviceConsole, AScreenshotIsNotWrittenOnATerminal) {
+    const std::string console = VT_BINARY_DIR "/emulator/device_console/vantorel-device";
+    const std::string command =
+        "script -qec " +
+        Quoted(Quoted(console) + " --device " + Quoted(device.string()) + " screenshot -") +
+        " /dev/null >" + Quoted((scratch / "out").string());
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    EXPECT_NE(ReadAll(scratch / "out").find("screenshot -: standard output is a terminal"),
+              std::string::npos)
+        << ReadAll(scratch / "out");
+    EXPECT_FALSE(fs::exists(device));
+}
+
 TEST_F(DeviceConsole, OnlyTheDefaultDeviceOrDemoAskedForGetsTheDemonstration) {
     const std::vector<std::string> receive{"sms", "receive", "--from", "+1", "hello"};
     ASSERT_EQ(Console(receive).status, 0);
@@ -259,6 +370,7 @@ TEST_F(DeviceConsole, ImportTakesEveryCardOrNoneNamingTheBadLine) {
 
     ConsoleRun imported = OnDevice({"contacts", "import", WriteFile("good.vcf", good).string()});
     EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "imported 2 contacts\n");
     EXPECT_EQ(OnDevice({"contacts", "list"}).out, "Kept  mobile 1\n"
                                                   "Paweł Nowak  mobile +48601234567\n"
                                                   "李娜  home +86-10-1234-5678\n");
@@ -283,8 +395,8 @@ TEST_F(DeviceConsole, HelpShowsEveryCommand) {
     EXPECT_EQ(help.status, 0);
     for (const char* command :
          {"sms", "store", "config", "network", "sim", "contacts", "key", "type", "menu", "dump",
-          "screenshot", "wait", "clock", "script", "--device DIR", "--network DIR", "--demo",
-          "--verbose", "--version"}) {
+          "screenshot", "wait", "clock", "script", "devices", "wait-for-device", "power-off",
+          "--device DIR", "--network DIR", "--demo", "--verbose", "--version", "Examples:"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
     ConsoleRun receive = Console({"sms", "receive", "--help"});
@@ -303,41 +415,42 @@ TEST_F(DeviceConsole, ImportReadsStandardInputAndRefusesWhatIsNoFile) {
     ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
     struct Case {
         const char* what;
-        std::vector<std::string> words;
+        std::string file;
         std::string input;
         int status; // 2: refused with the command line
         const char* says;
     };
     const Case cases[] = {
-        {"a directory", {"sms", "import", scratch.string()}, "", 2, "is a directory, not a file"},
-        {"a device that never ends",
-         {"sms", "import", "/dev/zero"},
-         "",
-         1,
-         "is not a regular file"},
-        {"a pipe by name",
-         {"sms", "import", (scratch / "fifo").string()},
-         "",
-         1,
-         "is not a regular file"},
-        {"standard input that never ends",
-         {"sms", "import", "-"},
-         "/dev/zero",
-         1,
-         "standard input:1: line longer than 1048576 bytes"},
-        {"a line too long after good ones",
-         {"sms", "import", "-"},
-         "{ printf '" + line + line + "'; head -c 2000000 /dev/zero | tr '\\\\0' x; } |",
-         1,
-         "standard input:3: line longer than"},
+        {"a directory", scratch.string(), "", 2, "is a directory, not a file"},
+        {"a device that never ends", "/dev/zero", "", 1, "is not a regular file"},
+        {"a pipe by name", (scratch / "fifo").string(), "", 1, "is not a regular file"},
+        {"standard input that never ends", "-", "/dev/zero", 1,
+         "stdin:1: line longer than 1048576 bytes"},
+        {"a line too long after good ones", "-",
+         "{ printf 'a\\nb\\n'; head -c 2000000 /dev/zero | tr '\\0' x; } |", 1,
+         "stdin:3: line longer than"},
     };
+    // Every command that reads a file reads it under the same rule.
+    for (const char* command : {"sms", "sim", "contacts"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(command) + " import: " + c.what);
+            ConsoleRun run = OnDevice({command, "import", c.file}, c.input);
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_EQ(Lines(run.err), 1u) << run.err;
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        }
+    }
     for (const Case& c : cases) {
-        ConsoleRun run = OnDevice(c.words, c.input);
-        EXPECT_EQ(run.status, c.status) << c.what;
-        EXPECT_EQ(Lines(run.err), 1u) << c.what << run.err;
-        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+        if (c.file != "-") { // a script's lines go to a running handset, read as they come
+            SCOPED_TRACE(std::string("script: ") + c.what);
+            ConsoleRun run = OnDevice({"script", c.file});
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        }
     }
     EXPECT_EQ(Lines(OnDevice({"sms", "list"}).out), 1u) << "a refused import stored something";
+    EXPECT_EQ(OnDevice({"sim", "list"}).out, "0 of 250 locations used\n");
+    EXPECT_EQ(OnDevice({"contacts", "list"}).out, "");
 }
 
 TEST_F(DeviceConsole, ASenderThatWouldNameAnotherNumberIsRefused) {
@@ -472,7 +585,7 @@ TEST_F(DeviceConsole, ARootWhoseDirectoryIsALinkIsNoDevice) {
     const fs::path shared = scratch / "shared";
     fs::create_directories(shared);
     fs::permissions(shared, fs::perms::all);
-    for (const char* directory : {"run", "fs"}) {
+    for (const char* directory : {"run", "fs", "pending"}) {
         SCOPED_TRACE(directory);
         device = scratch / (std::string("device-") + directory);
         fs::create_directories(device);

@@ -33,12 +33,29 @@ TEST_F(SimConsole, StoreListDeleteAndClear) {
     const std::string before = OnDevice({"sim", "list"}).out;
     struct Failing {
         std::vector<std::string> words;
-        const char* says;
+        std::string says;
     } failing[] = {
         {{"sim", "delete", "2"}, "location 2 holds no entry"},
         {{"sim", "store", "--at", "251", "Dee", "+1"}, "not on the card"},
         {{"sim", "store", "Dee", ""}, "the number is empty"},
         {{"sim", "store", std::string(256, 'D'), "+1"}, "longer than 255"},
+        {{"sim", "store", "Dee", "+1;+2"}, "the number holds ';', which parts two numbers"},
+        {{"sim", "store", "Dee", "   "}, "the number holds no digit"},
+        {{"sim", "import",
+          WriteFile("twice.csv", "location,name,number\n4,A,+4\n4,B,+5\n").string()},
+         "line 3: location 4 is given a second time (first on line 2)"},
+        {{"sim", "import",
+          WriteFile("hidden.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:A\nTEL:+4;+5\nEND:VCARD\n")
+              .string()},
+         "line 4: the number holds ';'"},
+        {{"sim", "import", WriteFile("long.csv", std::string(100000, 'n') + ",+1;+2\n").string()},
+         "line 1: the name is longer than 255 characters"},
+        // What an error quotes is cut short.
+        {{"sim", "import",
+          WriteFile("long.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:" + std::string(100000, 'N') +
+                                    "\nTEL:+4\nEND:VCARD\n")
+              .string()},
+         "card 1 (" + std::string(80, 'N') + "...): the name is longer"},
     };
     for (const Failing& f : failing) {
         ConsoleRun run = OnDevice(f.words);
@@ -60,10 +77,12 @@ TEST_F(SimConsole, ImportIsAllOrNothing) {
              .string()});
     // An empty location in a column of locations is no location.
     EXPECT_EQ(emptyLocation.status, 1);
-    EXPECT_NE(emptyLocation.err.find("line 3: the location"), std::string::npos) << emptyLocation.err;
+    EXPECT_NE(emptyLocation.err.find("line 3: the location"), std::string::npos)
+        << emptyLocation.err;
 
-    ConsoleRun plain = OnDevice(
-        {"sim", "import", WriteFile("plain.csv", "\"Smith, Ann\",+15550111\nBob,+15550122\n").string()});
+    ConsoleRun plain =
+        OnDevice({"sim", "import",
+                  WriteFile("plain.csv", "\"Smith, Ann\",+15550111\nBob,+15550122\n").string()});
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, "imported 2 entries\n");
     EXPECT_EQ(OnDevice({"sim", "list"}).out, "1  Smith, Ann  +15550111\n"
@@ -121,8 +140,8 @@ struct Heard {
     static void Callback(DWORD code, const void* data, DWORD, DWORD_PTR param) {
         auto* self = reinterpret_cast<Heard*>(param);
         std::lock_guard guard(self->lock);
-        self->notices.emplace_back(code,
-                                   static_cast<LONG>(static_cast<const SIMPBECHANGE*>(data)->dwEntry));
+        self->notices.emplace_back(
+            code, static_cast<LONG>(static_cast<const SIMPBECHANGE*>(data)->dwEntry));
         self->changed.notify_all();
     }
 };
@@ -143,9 +162,9 @@ TEST_F(SimConsole, ARunningHandsetHearsEveryChange) {
     ASSERT_EQ(OnDevice({"sim", "delete", "9"}).status, 1); // nothing to announce
     ASSERT_EQ(OnDevice({"sim", "clear"}).status, 0);
     const std::vector<std::pair<DWORD, LONG>> expected = {
-        {SIM_NOTIFY_PBE_STORED, -1},  {SIM_NOTIFY_PBE_STORED, 5},   {SIM_NOTIFY_PBE_STORED, -1},
-        {SIM_NOTIFY_PBE_STORED, -1},  {SIM_NOTIFY_PBE_DELETED, 5},  {SIM_NOTIFY_PBE_DELETED, 1},
-        {SIM_NOTIFY_PBE_DELETED, 2},  {SIM_NOTIFY_PBE_DELETED, 3},
+        {SIM_NOTIFY_PBE_STORED, -1}, {SIM_NOTIFY_PBE_STORED, 5},  {SIM_NOTIFY_PBE_STORED, -1},
+        {SIM_NOTIFY_PBE_STORED, -1}, {SIM_NOTIFY_PBE_DELETED, 5}, {SIM_NOTIFY_PBE_DELETED, 1},
+        {SIM_NOTIFY_PBE_DELETED, 2}, {SIM_NOTIFY_PBE_DELETED, 3},
     };
     {
         std::unique_lock guard(heard.lock);

@@ -200,6 +200,22 @@ const BadCase kBadCases[] = {
      "line 8: unsupported CHARSET SHIFT_JIS"},
     {"Base64Name", kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nFN;ENCODING=b:QW5u\nEND:VCARD\n",
      "line 8: a name or number in ENCODING=B (only quoted-printable is read)"},
+    // A number holding ';' would send to two when picked; a name holding a line break would
+    // list as two contacts.
+    {"TwoNumbersInOneEscaped",
+     kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nFN:Bo\nTEL;TYPE=CELL:+1555\\;+1666\nEND:VCARD\n",
+     "line 9: the number holds ';', which parts two numbers: \"+1555;+1666\""},
+    {"TwoNumbersInOne", kGoodCard + "BEGIN:VCARD\nVERSION:2.1\nFN:Bo\nTEL:+1555;+1666\nEND:VCARD\n",
+     "line 9: the number holds ';', which parts two numbers: \"+1555;+1666\""},
+    {"ANumberWithoutDigits", kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nFN:Bo\nTEL: - \nEND:VCARD\n",
+     "line 9: the number holds no digit: \"-\""},
+    {"AnEscapeInAName", kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nFN:Bo\x1B[2J\nEND:VCARD\n",
+     "line 8: the name holds a control character: \"Bo\\x1B[2J\""},
+    {"ALineBreakInAName", kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nN:Ann\\nBob;Cy\nEND:VCARD\n",
+     "line 8: the name holds a control character: \"Ann\\x0ABob\""},
+    {"ALongBadNameIsQuotedCut",
+     kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nFN:Bo\n" + std::string(5000, 'y') + " x:1\nEND:VCARD\n",
+     "line 9: not a property name: \"" + std::string(80, 'y') + "...\""},
     // The fault is reported where its folded line starts.
     {"FoldedBadLine",
      kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nFN;CHARSET=KOI8-R:Bo\n and more\nEND:VCARD\n",

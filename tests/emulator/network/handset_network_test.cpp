@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <fstream>
 
 #include "emulator_run.h"
@@ -48,8 +50,8 @@ class HandsetNetwork : public EmulatorRunTest {
     // The phone book's greeting closed, New, the numbers, the text, Send, as a person does
     // it; the Send succeeded when the compose screen closed without a box.
     ProcessResult Send(const fs::path& device, const std::string& to, const std::string& text) {
-        ProcessResult run = Start(device, "key ACTION\nkey SOFT1\ntype " + to + "\nkey DOWN\ntype " + text +
-                                              "\nkey SOFT1\ndump\n");
+        ProcessResult run = Start(device, "key ACTION\nkey SOFT1\ntype " + to +
+                                              "\nkey DOWN\ntype " + text + "\nkey SOFT1\ndump\n");
         auto dumps = Dumps(run.out);
         EXPECT_EQ(dumps.size(), 1u) << run.out;
         if (dumps.size() == 1) {
@@ -227,6 +229,26 @@ std::ostream& operator<<(std::ostream& out, const BrokenStore& c) {
     return out << c.name;
 }
 
+// An Inbox of a few dozen pages, one of them in the middle zeroed: the header and the
+// pages a new message goes to are intact, so SQLite takes the insert.
+void DamagePages(const fs::path& device) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((device / "store.db").c_str(), &db), SQLITE_OK);
+    const char* fill =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+        " INSERT INTO messages(folder_id, subject, flags, delivery_time)"
+        " SELECT f.id, printf('%.500c', 'm'), 1, i FROM n,"
+        " folders f JOIN stores s ON f.store_id = s.id"
+        " WHERE s.display_name = 'SMS' AND f.kind = 0x81060102";
+    ASSERT_EQ(sqlite3_exec(db, fill, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::fstream file(device / "store.db", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4096 * 10);
+    file << std::string(4096, '\0');
+}
+
 class HandsetNetworkBrokenStore : public HandsetNetwork,
                                   public ::testing::WithParamInterface<BrokenStore> {};
 
@@ -247,9 +269,107 @@ INSTANTIATE_TEST_SUITE_P(
                                           << std::string(4096, 'x');
                                   },
                                   "not a message store"},
+                      BrokenStore{"DamagedPagesBehindAnIntactHeader", DamagePages,
+                                  "store.db is damaged"},
                       BrokenStore{"Gone", [](const fs::path& device) { fs::remove_all(device); },
                                   "the device root is gone"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A Send to three devices killed at each of its steps: after each delivery owed is
+// written, after the Sent Items copy commits, after each delivery lands and after each is
+// forgotten; the last value lets the Send end. The sender's next start leaves each
+// recipient exactly one copy of a message that was sent, and none of one that was not.
+class HandsetNetworkKilledSend : public HandsetNetwork,
+                                 public ::testing::WithParamInterface<int> {};
+
+TEST_P(HandsetNetworkKilledSend, LeavesEachRecipientOneCopyAfterTheNextStart) {
+    const fs::path c = dir_ / "phones" / "c", d = dir_ / "phones" / "d";
+    Number(c, "+15550300");
+    Number(d, "+15550400");
+    const int step = GetParam();
+    ProcessResult run = RunProcess({VT_VANTOREL, "--headless", "--script", "-", "--device",
+                                    a_.string(), "--fault", "NetworkSend:" + std::to_string(step)},
+                                   "key ACTION\nkey SOFT1\ntype +15550200;+15550300;+15550400\n"
+                                   "key DOWN\ntype Three of you\nkey SOFT1\ndump\n");
+    const bool killed = step <= 10;
+    EXPECT_EQ(run.status, killed ? 128 + SIGKILL : 0) << run.err;
+
+    Start(a_, "dump\n");
+    const size_t sent = Folder(a_, "sent").size();
+    EXPECT_EQ(sent, step <= 3 ? 0u : 1u) << "the Sent Items copy commits after step 3";
+    for (const fs::path& device : {b_, c, d}) {
+        auto inbox = Folder(device);
+        ASSERT_EQ(inbox.size(), sent) << device;
+        if (sent == 1) {
+            EXPECT_EQ(inbox[0]["subject"], "Three of you");
+            EXPECT_EQ(inbox[0]["sender"], "+15550100");
+        }
+    }
+    EXPECT_EQ(NetworkList(a_).find("pending"), std::string::npos) << "nothing is owed any more";
+    for (const fs::directory_entry& file : fs::directory_iterator(a_ / "pending")) {
+        EXPECT_NE(file.path().extension(), ".json") << file.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Step, HandsetNetworkKilledSend, ::testing::Range(1, 12));
+
+TEST_F(HandsetNetwork, APendingDeliveryGoesOnlyFromTheNumberItWasSentFrom) {
+    {
+        StoreLock lock(b_ / "store.db");
+        Send(a_, "+15550200", "from my old number");
+    }
+    Number(a_, "+15550111");
+    const fs::path c = dir_ / "phones" / "c";
+    Number(c, "+15550100"); // the old number is another device's now
+
+    Start(a_, "dump\n");
+    EXPECT_TRUE(Folder(b_).empty()) << "it would seem to come from C";
+    std::string list = NetworkList(a_);
+    EXPECT_NE(list.find("pending  to +15550200"), std::string::npos) << list;
+    EXPECT_NE(list.find("sent from +15550100, a number this device no longer holds"),
+              std::string::npos)
+        << list;
+
+    Number(c, "+15550333");
+    Number(a_, "+15550100"); // A holds it again
+    Start(a_, "dump\n");
+    auto inbox = Folder(b_);
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0]["sender"], "+15550100");
+}
+
+TEST_F(HandsetNetwork, APendingDirectoryThatIsALinkTakesNoDelivery) {
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    // Planted while the handset runs: its Send fails rather than write there.
+    ChildProcess a({VT_VANTOREL, "--headless", "--script", "-", "--device", a_.string()});
+    a.Write("key ACTION\ndump\n");
+    ASSERT_TRUE(a.ReadLine(seconds(30)).has_value()) << a.Errors();
+    fs::create_directory_symlink(elsewhere, a_ / "pending");
+    a.Write("key SOFT1\ntype +15550200\nkey DOWN\ntype out\nkey SOFT1\ndump\n");
+    json dump = json::parse(a.ReadLine(seconds(30)).value_or("{}"), nullptr, false);
+    EXPECT_FALSE(dump["messagebox"].is_null()) << dump;
+    a.Write("key ACTION\nkey SOFT2\n");
+    a.CloseInput();
+    a.Wait(seconds(30));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_TRUE(Folder(b_).empty());
+
+    // Found at a start, it is refused by both executables.
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{VT_VANTOREL, "--headless", "--script", "-", "--device",
+                                   a_.string()},
+          std::vector<std::string>{VT_DEVICE_CONSOLE, "--device", a_.string(), "network",
+                                   "list"}}) {
+        ProcessResult run = RunProcess(argv, "dump\n");
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.err.find((a_ / "pending").string() +
+                               " is a link; the device's directories must be its own"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
 
 TEST_F(HandsetNetwork, TheSecondDeviceClaimingANumberIsRefused) {
     const fs::path c = dir_ / "phones" / "c";
@@ -258,13 +378,23 @@ TEST_F(HandsetNetwork, TheSecondDeviceClaimingANumberIsRefused) {
     EXPECT_NE(claim.err.find("the number +15550200 belongs to the device " + Canonical(b_)),
               std::string::npos)
         << claim.err;
+    EXPECT_FALSE(fs::exists(c)) << "the refused claim made the device";
+
+    // A device given the number of another while off the network cannot join with it.
+    ASSERT_EQ(Console(c, {"network", "leave"}).status, 0);
+    Number(c, "+15550100");
+    EXPECT_EQ(Console(c, {"network", "join"}).status, 1);
     ProcessResult show = Console(c, {"config", "show"});
     EXPECT_NE(show.out.find("own-number  +15550100\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("off the network"), std::string::npos) << show.out;
+
+    // Its handset, put on the network on the number of another, runs alone and says what
+    // to do.
+    Start(c, "", {"--network", network_.string()});
+    show = Console(c, {"config", "show"});
     EXPECT_NE(show.out.find("not on the network: +15550100 belongs to " + Canonical(a_)),
               std::string::npos)
         << show.out;
-
-    // Its handset, on the number of another, runs alone and says what to do.
     ProcessResult run = Send(c, "+15550200", "Who am I?");
     EXPECT_NE(run.err.find("not on the network"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("config own-number NUMBER"), std::string::npos) << run.err;

@@ -28,6 +28,7 @@ TEST_F(EmulatorRunTest, ScriptDrivesTheProgramToItsExit) {
     ASSERT_EQ(dumps.size(), 3u) << run.out;
     // The phone book greets every start; OK closes its box.
     EXPECT_EQ(dumps[0]["messagebox"].value("text", ""), "Successfully read SIM and Phone contacts");
+    EXPECT_EQ(Texts(dumps[0]["softkeys"]), std::vector<std::string>{"OK"}) << "the box's own";
     EXPECT_TRUE(dumps[1]["messagebox"].is_null());
     dumps.erase(dumps.begin());
     EXPECT_EQ(dumps[0]["caption"], "SMS: Inbox");
@@ -68,8 +69,8 @@ TEST_F(EmulatorRunTest, HeadlessRunLoadsNeitherSdlNorTheWindowModule) {
 // The compose screen's To field takes numbers, its text field text: the same key presses
 // give digits in one and letters by multi-tap in the other.
 TEST_F(EmulatorRunTest, DigitKeysGiveDigitsInTheNumberFieldAndLettersInTheTextField) {
-    ProcessResult run =
-        RunHeadless("key ACTION\nkey SOFT1\nkey 4 2\nkey DOWN\nkey 4 2\nwait 1100\nkey 4 3\ndump\n");
+    ProcessResult run = RunHeadless(
+        "key ACTION\nkey SOFT1\nkey 4 2\nkey DOWN\nkey 4 2\nwait 1100\nkey 4 3\ndump\n");
     ASSERT_EQ(run.status, 0) << run.err;
     auto dumps = Dumps(run.out);
     ASSERT_EQ(dumps.size(), 1u);
@@ -252,6 +253,7 @@ TEST_F(EmulatorRunTest, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
 // A bad command line is one line and a status, and no device is made or changed.
 TEST_F(EmulatorRunTest, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
     std::filesystem::create_directories(dir_ / "scripts.d");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -259,12 +261,13 @@ TEST_F(EmulatorRunTest, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
     const Case cases[] = {
         {{"--headless", "--script", (dir_ / "scripts.d").string()}, "is a directory, not a file"},
         {{"--headless", "--script", (dir_ / "missing.txt").string()}, "missing.txt does not exist"},
+        {{"--headless", "--script", "/dev/zero"}, "/dev/zero is not a regular file"},
+        {{"--headless", "--script", (dir_ / "fifo").string()}, "fifo is not a regular file"},
         {{"--fault", "NoSuchCall"}, "no call named \"NoSuchCall\" can fail"},
         {{"--fault", "SHCreateMenuBar:x"}, "malformed fault \"SHCreateMenuBar:x\""},
         {{"--demo"}, "--demo requires --device"},
         {{"--scale", "0"}, "--scale: takes a whole number from 1 to 8"},
         {{"--scale", "2", "--scale=3"}, "--scale given more than once"},
-        {{"--headless"}, "--headless requires --script"},
         {{"--script", "-"}, "--script requires --headless"},
         {{"--no-such-option"}, "unknown option --no-such-option"},
         {{"stray"}, "unexpected argument \"stray\""},
@@ -282,6 +285,30 @@ TEST_F(EmulatorRunTest, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir_ / "data")) << "the default device was made";
     }
+}
+
+TEST_F(EmulatorRunTest, ADeviceRootThatIsNotUtf8IsRefusedInOneLineByBothExecutables) {
+    const std::string root = (dir_ / "phone\xFF").string();
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{VT_VANTOREL, "--headless", "--script", "-", "--device", root},
+          std::vector<std::string>{VT_VANTOREL_DEVICE, "--device", root, "sim", "store", "A",
+                                   "+1"}}) {
+        ProcessResult run = RunProcess(argv, "dump\n");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("not valid UTF-8"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(root));
+    }
+}
+
+TEST_F(EmulatorRunTest, AScriptLineLongerThanTheInputRuleAllowsEndsTheRun) {
+    ProcessResult run =
+        RunProcess({VT_VANTOREL, "--headless", "--script", "-", "--device", (dir_ / "d").string()},
+                   "dump\n" + std::string((1 << 20) + 1, 'x'));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Dumps(run.out).size(), 1u) << "the lines before it ran";
+    EXPECT_NE(run.err.find("stdin:2: line longer than 1048576 bytes"), std::string::npos)
+        << run.err;
 }
 
 TEST_F(EmulatorRunTest, HelpVersionAndVerbose) {
@@ -335,8 +362,7 @@ TEST_F(EmulatorRunTest, AFirstStartLeavesNothingForOtherUsers) {
             continue;
         }
         // The program's directory inside fs/ too.
-        EXPECT_EQ(status.st_mode & 07777, S_ISDIR(status.st_mode) ? 0700u : 0600u)
-            << entry.path();
+        EXPECT_EQ(status.st_mode & 07777, S_ISDIR(status.st_mode) ? 0700u : 0600u) << entry.path();
     }
     EXPECT_TRUE(std::filesystem::exists(program / "maillist.dat"));
     EXPECT_TRUE(std::filesystem::exists(device_ / "sim.db"));

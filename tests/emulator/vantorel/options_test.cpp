@@ -27,7 +27,7 @@ TEST(EmulatorOptions, NoArgumentRunsTheDefaultDeviceInAWindow) {
     Parse parse = Parsed({});
     ASSERT_FALSE(parse.status) << parse.err;
     EXPECT_FALSE(parse.options.device);
-    EXPECT_EQ(parse.options.scale, 2);
+    EXPECT_EQ(parse.options.scale, 0) << "0: the window picks the scale that fits";
     EXPECT_FALSE(parse.options.headless);
     EXPECT_FALSE(parse.options.script);
     EXPECT_TRUE(parse.options.faults.empty());
@@ -67,10 +67,10 @@ TEST(EmulatorOptions, EveryOptionInBothSpellings) {
 TEST(EmulatorOptions, HelpVersionAndTheFaultNamesEndTheRunAtOnce) {
     Parse help = Parsed({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* text : {"--device", "--network", "--scale", "--headless", "--script",
-                             "--fault", "--demo", "--verbose", "--list-faults", "--version",
-                             "--help", "F1", "Escape", "BackSpace", "Exit status",
-                             "vantorel-device script", "sim store"}) {
+    for (const char* text :
+         {"--device", "--network", "--scale", "--headless", "--script", "--fault", "--demo",
+          "--verbose", "--list-faults", "--version", "--help", "F1", "Escape", "BackSpace",
+          "Exit status", "vantorel-device script", "sim store", "power-off", "Examples:"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(Parsed({"-h"}).out, help.out);
@@ -108,7 +108,6 @@ TEST(EmulatorOptions, MalformedArgumentsAreRefusedWithOneLine) {
         {{"--fault", "LocalAlloc:x"}, "malformed fault \"LocalAlloc:x\""},
         {{"--fault", "LocalAlloc:1:2:3"}, "malformed fault"},
         {{"--script", "-"}, "--script requires --headless"},
-        {{"--headless"}, "--headless requires --script"},
         {{"--headless", "--headless", "--script", "-"}, "--headless given more than once"},
         {{"--headless", "--script", "/"}, "--script: / is a directory, not a file"},
         {{"--headless", "--script", "/no/such/script"}, "/no/such/script does not exist"},

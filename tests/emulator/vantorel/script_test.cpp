@@ -57,6 +57,7 @@ TEST(EmulatorScript, WaitClockAndDump) {
     EXPECT_EQ(Parse<WaitCommand>("wait 250").duration, std::chrono::milliseconds(250));
     EXPECT_EQ(Parse<WaitCommand>("wait 0").duration, std::chrono::milliseconds(0));
     EXPECT_EQ(Parse<ClockCommand>("clock 2024-05-14T09:00:00Z").time, "2024-05-14T09:00:00Z");
+    EXPECT_EQ(Parse<ClockCommand>("clock 9999-01-01T00:00:00Z").time, "9999-01-01T00:00:00Z");
     Parse<DumpCommand>("dump");
 }
 
@@ -107,6 +108,7 @@ TEST(EmulatorScript, MalformedLinesSayWhy) {
         {"key UP two", "key count must be"},
         {"key UP 2 3", "key count must be"},
         {"type", "type needs a text"},
+        {"type Ren\xE9", "type needs a text in UTF-8, not \"Ren\xEF\xBF\xBD\""},
         {"menu", "menu needs SOFTKEY/ITEM"},
         {"menu Menu/\xC3", "not valid UTF-8"},
         {"dump now", "dump takes no argument"},
@@ -118,6 +120,8 @@ TEST(EmulatorScript, MalformedLinesSayWhy) {
         {"clock", "clock needs a time"},
         {"clock 2024-13-01T00:00:00Z", "clock needs a time"},
         {"clock yesterday", "clock needs a time"},
+        {"clock 9999-12-31T23:59:00Z",
+         "clock goes up to 9999-01-01T00:00:00Z, not 9999-12-31T23:59:00Z"},
         {"sim", "sim takes store"},
         {"sim list", "sim takes store"},
         {"sim store Ann", "NAME NUMBER"},

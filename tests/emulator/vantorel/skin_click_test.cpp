@@ -131,4 +131,33 @@ TEST(EmulatorSkin, KeysDoNotOverlapAndLieOnTheHandset) {
     }
 }
 
+// The default scale is the largest whose window, with room for a title bar, fits the
+// display's usable area; the drawn handset at scale 2 fits a 1024 x 768 display.
+TEST(EmulatorSkin, TheDefaultScaleFitsTheDisplay) {
+    const vantorel::SkinLayout layout = vantorel::HandsetLayout();
+    const SIZE two = vantorel::WindowSize(layout, 2);
+    EXPECT_LE(two.cy + 40, 768) << two.cx << " x " << two.cy;
+    const SIZE one = vantorel::WindowSize(layout, 1);
+    EXPECT_EQ(one.cx, 176) << "the bare screen";
+    EXPECT_EQ(one.cy, 220 + vantorel::kLegendHeight);
+    struct Case {
+        SIZE usable;
+        int scale;
+    };
+    const Case cases[] = {
+        {{1024, 768}, 2}, {{1920, 1050}, 2}, {{2560, 1400}, 3}, {{3840, 2100}, 5},
+        {{640, 480}, 1},  {{300, 2000}, 1},  {{8000, 8000}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.usable.cx) + " x " + std::to_string(c.usable.cy));
+        const int scale = vantorel::FittingScale(layout, c.usable, 40, vantorel::kMaxScale);
+        EXPECT_EQ(scale, c.scale);
+        const SIZE size = vantorel::WindowSize(layout, scale);
+        if (scale > 1) {
+            EXPECT_LE(size.cx, c.usable.cx);
+            EXPECT_LE(size.cy + 40, c.usable.cy);
+        }
+    }
+}
+
 } // namespace

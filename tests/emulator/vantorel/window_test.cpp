@@ -19,8 +19,8 @@ using std::chrono::seconds;
 constexpr int kScale = 2;
 constexpr int kScreenWidth = 176;
 constexpr int kScreenHeight = 220;
-constexpr int kScreenLeft = 8; // where the drawn handset has its screen, in screen pixels
-constexpr int kScreenTop = 8;
+constexpr int kScreenLeft = 6; // where the drawn handset has its screen, in screen pixels
+constexpr int kScreenTop = 6;
 
 class WindowTest : public EmulatorRunTest {
   protected:

@@ -269,7 +269,9 @@ void Press(HWND edit, const std::string& key) {
     } else if (key.rfind("type:", 0) == 0) {
         vt_test::TypeText(edit, std::u16string(1, static_cast<char16_t>(key[5])));
     } else {
-        vt_test::PressKey(edit, static_cast<UINT>(key[0]));
+        vt_test::PressKey(edit, key == "*"   ? VK_F8
+                                : key == "#" ? VK_F9
+                                             : static_cast<UINT>(key[0]));
     }
 }
 
@@ -290,6 +292,13 @@ TEST_F(ControlsEdit, DigitKeysTypeLettersByMultiTapInTextModeAndDigitsInNumberMo
         {EIM_TEXT, {"0", "1"}, u" ."},
         {EIM_TEXT, {"4", "4", "back", "4"}, u"g"}, // Back takes the pending letter away
         {EIM_TEXT, {"4", "type:4", "4"}, u"g4g"},  // typed text keeps the letter too
+        // # is the case key; * gives a plus, then itself.
+        {EIM_TEXT, {"#", "4", "4", "#", "4"}, u"Hg"},
+        {EIM_TEXT, {"#", "4", "4", "4", "4", "#"}, u"4"}, // a digit has no capital
+        {EIM_TEXT, {"*", "5"}, u"+j"},
+        {EIM_TEXT, {"*", "*"}, u"*"},
+        {EIM_NUMBERS, {"*", "1", "5"}, u"+15"},
+        {EIM_NUMBERS, {"#"}, u"#"},
     };
     Create(ES_MULTILINE);
     for (const Case& c : cases) {

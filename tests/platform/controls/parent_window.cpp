@@ -74,8 +74,14 @@ LRESULT CALLBACK ParentWindow::Proc(HWND window, UINT msg, WPARAM wParam, LPARAM
 
 void PressKey(HWND window, UINT vk) {
     SendMessageW(window, WM_KEYDOWN, vk, 1);
-    if ((vk >= '0' && vk <= '9') || vk == VK_RETURN) {
-        SendMessageW(window, WM_CHAR, vk == VK_RETURN ? u'\r' : vk, 1);
+    // The characters TranslateMessage makes of the keypad's keys.
+    const WPARAM character = vk == VK_RETURN            ? u'\r'
+                             : vk == VK_F8              ? u'*'
+                             : vk == VK_F9              ? u'#'
+                             : (vk >= '0' && vk <= '9') ? vk
+                                                        : 0;
+    if (character != 0) {
+        SendMessageW(window, WM_CHAR, character, 1);
     }
     SendMessageW(window, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
 }

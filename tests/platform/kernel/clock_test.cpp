@@ -48,7 +48,7 @@ TEST(KernelClock, RejectsMalformedTimes) {
         "2004-04-05T09:07:03.12345678Z", // beyond 100 ns
         "2004-04-05T09:07:03+01:00",     // offsets: the device has no time zone
         "2004-04-05T09:07:03ZZ",
-        "2004-04-05T09:07:03",           // no Z: every time is UTC and says so
+        "2004-04-05T09:07:03",  // no Z: every time is UTC and says so
         "2001-02-29T00:00:00Z", // no leap day
         "2004-13-01T00:00:00Z",
         "2004-04-31T00:00:00Z",
@@ -88,6 +88,21 @@ TEST(KernelClock, RunsOnFromTheSetValueThenReturnsToTheHost) {
     uint64_t host = HostNow();
     uint64_t now = handset::clock::Now();
     EXPECT_LE(host > now ? host - now : now - host, 5 * kSecond);
+}
+
+TEST(KernelClock, StopsAtTheLastTimeAFourDigitYearCanWrite) {
+    uint64_t last = 0, settable = 0;
+    ASSERT_TRUE(handset::clock::ParseIso8601("9999-12-31T23:59:59.9999999Z", &last));
+    ASSERT_TRUE(handset::clock::ParseIso8601("9999-01-01T00:00:00Z", &settable));
+    EXPECT_EQ(handset::clock::kLatest, last);
+    EXPECT_EQ(handset::clock::kLatestSettable, settable);
+
+    handset::clock::Set(last - 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(handset::clock::Now(), last) << "it does not run on into the year 10000";
+    handset::clock::Set(last + kSecond);
+    EXPECT_EQ(handset::clock::Now(), last);
+    handset::clock::UseHostClock();
 }
 
 } // namespace

@@ -47,6 +47,14 @@ TEST_F(KernelDeviceRoot, SetRootFailsWhereNoDirectoryCanBeMadeAndKeepsTheDevice)
     EXPECT_EQ(handset::device::Root(), root_);
 }
 
+TEST_F(KernelDeviceRoot, ARootWhosePathIsNotUtf8IsRefusedBeforeAnythingIsMade) {
+    std::string error;
+    EXPECT_FALSE(handset::device::SetRoot(root_ / "phone\xFF" / "device", &error));
+    EXPECT_NE(error.find("phone\xEF\xBF\xBD/device: not valid UTF-8"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(root_ / "phone\xFF"));
+    EXPECT_EQ(handset::device::Root(), root_);
+}
+
 TEST_F(KernelDeviceRoot, MapsHandsetPathsIntoFs) {
     struct Case {
         std::u16string device;
@@ -175,7 +183,7 @@ TEST_F(KernelDeviceRoot, AnExistingRootWithContentKeepsItsMode) {
 }
 
 TEST_F(KernelDeviceRoot, ADirectoryOfTheRootThatIsALinkIsRefusedAndLeftAlone) {
-    for (const char* name : {"run", "fs"}) {
+    for (const char* name : {"run", "fs", "pending"}) {
         SCOPED_TRACE(name);
         fs::path outside = root_ / (std::string("outside-") + name);
         fs::create_directories(outside);

@@ -172,11 +172,11 @@ TEST_F(KernelFaults, CreateMutexFailsAndLeavesTheNameFree) {
     CloseHandle(mutex);
 }
 
-
 // The front-ends refuse a --fault that names no call; the list they check must name
 // every call that checks for a fault, and nothing else.
 TEST(KernelFaultNames, ListNamesEveryCallThatChecksForAFault) {
-    const std::regex site(R"((?:faults::Check|faults::CheckQualified|FaultResult|AllocationFault)\(\s*"([^"@]+)\")");
+    const std::regex site(
+        R"((?:faults::Check|faults::CheckQualified|faults::KillPoint|FaultResult|AllocationFault)\(\s*"([^"@]+)\")");
     std::set<std::string> checked;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(VT_SOURCE_DIR "/platform")) {

@@ -132,11 +132,36 @@ TEST_F(Network, ASecondClaimOfANumberIsRefusedAndChangesNothing) {
     ASSERT_TRUE(network::Join(&error)) << "the default number is still free: " << error;
     EXPECT_EQ(Live().size(), 2u);
 
-    // A device with the number of another one stays off the network.
+    // A device given the number of another one while off the network stays off it.
     Device("c");
+    ASSERT_TRUE(network::Leave(&error)) << error;
+    ASSERT_TRUE(network::SetOwnNumber("+15550100", &error)) << error;
     EXPECT_FALSE(network::Join(&error));
     EXPECT_NE(error.find("+15550100 belongs to the device"), std::string::npos) << error;
     EXPECT_FALSE(network::Registered());
+}
+
+// A device never given a number takes the first one no live device holds when it joins,
+// and keeps it.
+TEST_F(Network, ANewDeviceTakesTheFirstFreeNumber) {
+    fs::path a = Joined("a", "+15550101");
+    std::string error;
+    fs::path b = Device("b");
+    ASSERT_TRUE(network::Join(&error)) << error;
+    EXPECT_EQ(network::OwnNumber(), "+15550100");
+    fs::path c = Device("c");
+    ASSERT_TRUE(network::Join(&error)) << error;
+    EXPECT_EQ(network::OwnNumber(), "+15550102") << "+15550101 is a's";
+    ASSERT_TRUE(network::Join(&error)) << "joining again keeps the number: " << error;
+    EXPECT_EQ(network::OwnNumber(), "+15550102");
+    EXPECT_EQ(Live(), (std::vector<std::pair<std::string, fs::path>>{
+                          {"+15550100", b}, {"+15550101", a}, {"+15550102", c}}));
+
+    // The number of a device that is gone is free again.
+    fs::remove_all(b);
+    Device("d");
+    ASSERT_TRUE(network::Join(&error)) << error;
+    EXPECT_EQ(network::OwnNumber(), "+15550100");
 }
 
 TEST_F(Network, ChangingTheNumberMovesTheEntry) {
@@ -350,13 +375,13 @@ TEST_F(Network, PendingDeliveriesAreKeptOldestFirstInTheUsersOwnFiles) {
     fs::path a = Device("a");
     EXPECT_TRUE(network::Pending().empty());
     std::string error;
-    ASSERT_TRUE(network::AddPending({"", "+15550200", "+15550100", "later", 200, "locked"}, &error))
-        << error;
-    ASSERT_TRUE(
-        network::AddPending({"", "+15550300", "+15550100", "caf\xC3\xA9", 100, "gone"}, &error))
-        << error;
+    network::PendingDelivery later{"", "+15550200", "+15550100", "later", 200, "locked"};
+    network::PendingDelivery earlier{"", "+15550300", "+15550100", "caf\xC3\xA9", 100, "gone"};
+    ASSERT_TRUE(network::AddPending(&later, &error)) << error;
+    ASSERT_TRUE(network::AddPending(&earlier, &error)) << error;
     auto pending = network::Pending();
     ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].id, earlier.id);
     EXPECT_EQ(pending[0].to, "+15550300");
     EXPECT_EQ(pending[0].text, "caf\xC3\xA9");
     EXPECT_EQ(pending[0].submitted, 100u);

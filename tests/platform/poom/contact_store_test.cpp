@@ -66,11 +66,14 @@ TEST_F(ContactDatabase, AddsAllOrNothing) {
                       "3",
                       3),
           "", ""}},
+        {"a line break in the name, which would list as two contacts",
+         {"Ann\r\nBob", "", "", "2", "", ""}},
+        {"an escape", {"\x1B[2JAnn", "", "", "2", "", ""}},
     };
     for (const auto& [what, contact] : bad) {
         error.clear();
         EXPECT_FALSE(store->AddAll({{"Fine", "", "", "3", "", ""}, contact}, &error)) << what;
-        EXPECT_EQ(error, "contact 2: a text is not UTF-8 or holds a NUL character") << what;
+        EXPECT_EQ(error, "contact 2: a text is not UTF-8 or holds a control character") << what;
     }
     auto listed = store->List(&error);
     ASSERT_TRUE(listed);
@@ -111,11 +114,16 @@ void PrintTo(const ForeignFile& c, std::ostream* out) {
 }
 
 const ForeignFile kForeignFiles[] = {
-    {"Text", nullptr, "cannot open: file is not a database"},
+    {"Text", nullptr, "not a contact database (file is not a database); it was left unchanged"},
     {"OtherTables", "CREATE TABLE people(name TEXT)",
-     "not a contact database (tables without a version); it was left unchanged"},
+     "not a contact database: it holds the tables people without a schema version; it was left "
+     "unchanged"},
+    {"AnotherProgramsAtTheSameVersion", "CREATE TABLE people(name TEXT); PRAGMA user_version = 1",
+     "not a contact database: schema version 1 but the tables people, without contacts; it was "
+     "left unchanged"},
     {"NewerVersion", "CREATE TABLE contacts(id INTEGER); PRAGMA user_version = 2",
-     "contact database of version 2, expected 1; it was left unchanged"},
+     "the contact database was made by another version (schema 2, expected 1); it was left "
+     "unchanged"},
 };
 
 class ContactStoreForeignFile : public ContactsTest,

@@ -103,32 +103,43 @@ TEST_F(SimCardTest, DeleteAndClearEmptyLocations) {
     EXPECT_EQ(Locations(), std::vector<int>{});
 }
 
-TEST_F(SimCardTest, AFileThatIsNotACardOfThisVersionIsRefused) {
+TEST_F(SimCardTest, AFileThatIsNotACardOfThisVersionIsRefusedUnchanged) {
     card_.reset();
-    std::filesystem::remove(root_ / "sim.db");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((root_ / "sim.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    struct Case {
+        const char* what;
+        const char* sql;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"other tables", "CREATE TABLE other(x)",
+         "not a SIM card: it holds the tables other without a schema version"},
+        {"another program's file of the same version",
+         "CREATE TABLE other(x); PRAGMA user_version = 1",
+         "not a SIM card: schema version 1 but the tables other, without card"},
+        {"a newer card",
+         "CREATE TABLE card(x); CREATE TABLE changes(x); CREATE TABLE entries(x);"
+         " PRAGMA user_version = 7",
+         "the SIM card was made by another version (schema 7, expected 1)"},
+    };
     auto bytes = [this] {
         std::ifstream in(root_ / "sim.db", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    const std::string before = bytes();
-    std::string error;
-    EXPECT_FALSE(SimCard::Open(root_, &error));
-    EXPECT_NE(error.find("not a SIM card"), std::string::npos) << error;
-    // Refused as it is: not switched to the write-ahead journal first.
-    EXPECT_EQ(bytes(), before);
-    EXPECT_FALSE(std::filesystem::exists(root_ / "sim.db-wal"));
-
-    std::filesystem::remove(root_ / "sim.db");
-    ASSERT_TRUE(SimCard::Open(root_, &error)) << error;
-    ASSERT_EQ(sqlite3_open((root_ / "sim.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    EXPECT_FALSE(SimCard::Open(root_, &error));
-    EXPECT_NE(error.find("another version"), std::string::npos) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(root_ / "sim.db");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((root_ / "sim.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const std::string before = bytes();
+        std::string error;
+        EXPECT_FALSE(SimCard::Open(root_, &error));
+        EXPECT_EQ(error, (root_ / "sim.db").string() + ": " + c.error + "; it was left unchanged");
+        // Refused as it is: not switched to the write-ahead journal first.
+        EXPECT_EQ(bytes(), before);
+        EXPECT_FALSE(std::filesystem::exists(root_ / "sim.db-wal"));
+    }
 }
 
 TEST_F(SimCardTest, TheDemonstrationCardHasGapsBetweenItsLocations) {

@@ -1,6 +1,7 @@
 // SIM change notifications: on the SIM Manager's thread, in order, exactly once, from
 // this process and from another; the location or -1; and how closing a handle ends them.
 #include <cstdio>
+#include <map>
 
 #include "handset/activity.h"
 #include "sim_test_support.h"
@@ -57,9 +58,9 @@ TEST_F(SimNotificationTest, ChangesArriveOnTheSimThreadInOrderWithTheirLocation)
     Store("Before", "+0");
     Recorder recorder;
     Listen(recorder);
-    Store("Ann", "+1");     // the card picks location 2: announced without location
-    Store("Bob", "+2", 7);  // a named location is announced with it
-    Store("Bo", "+22", 7);  // and so is an overwrite
+    Store("Ann", "+1");    // the card picks location 2: announced without location
+    Store("Bob", "+2", 7); // a named location is announced with it
+    Store("Bo", "+22", 7); // and so is an overwrite
     std::string error;
     ASSERT_TRUE(card_->Delete(2, &error)) << error;
     ASSERT_TRUE(card_->Clear(&error)) << error; // 1 and 7, ascending
@@ -80,8 +81,7 @@ TEST_F(SimNotificationTest, ChangesFromAnotherProcessArriveInOrderExactlyOnce) {
     Recorder early, late;
     Listen(early);
     Listen(late);
-    const std::string command =
-        std::string(VT_SIM_WRITER) + " '" + root_.string() + "' burst 300";
+    const std::string command = std::string(VT_SIM_WRITER) + " '" + root_.string() + "' burst 300";
     FILE* writer = popen(command.c_str(), "r");
     ASSERT_NE(writer, nullptr);
     std::vector<Notice> expected;
@@ -204,6 +204,72 @@ TEST_F(SimNotificationTest, ACallbackReadsTheNewEntryThroughAHandleOfItsOwn) {
     EXPECT_EQ(recorder.Notices(), std::vector<Notice>{Stored(4)});
     EXPECT_EQ(read, u"Ann");
     EXPECT_EQ(used, 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A handset stalled while the card changes more often than the log keeps: once it wakes,
+// what it follows ends as the card is, with no entry the card no longer has.
+struct Follower {
+    std::map<LONG, std::string> book; // location: the name's first three letters
+    size_t heard = 0;
+    HSIM handle = nullptr;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stalled = true; // until the test lets the first callback end
+    bool entered = false;
+
+    static void Callback(DWORD code, const void* data, DWORD, DWORD_PTR param) {
+        auto* self = reinterpret_cast<Follower*>(param);
+        std::unique_lock guard(self->lock);
+        self->entered = true;
+        self->changed.notify_all();
+        self->changed.wait(guard, [self] { return !self->stalled; });
+        ++self->heard;
+        const LONG location = static_cast<LONG>(static_cast<const SIMPBECHANGE*>(data)->dwEntry);
+        if (code == kDeleted) {
+            self->book.erase(location);
+            return;
+        }
+        SIMPHONEBOOKENTRY entry{};
+        entry.cbSize = sizeof entry;
+        ASSERT_EQ(SimReadPhonebookEntry(self->handle, SIM_PBSTORAGE_SIM,
+                                        static_cast<DWORD>(location), &entry),
+                  S_OK);
+        self->book[location] = std::string(entry.lpszText, entry.lpszText + 3);
+    }
+};
+
+TEST_F(SimNotificationTest, AHandleThatFellBehindTheLogHearsTheWholeCardAgain) {
+    Store("Ann", "+1", 1);
+    Store("Bob", "+2", 2);
+    Follower follower;
+    follower.book = {{1, "Ann"}, {2, "Bob"}};
+    ASSERT_EQ(SimInitialize(SIM_INIT_SIMCARD_NOTIFICATIONS, &Follower::Callback,
+                            reinterpret_cast<DWORD_PTR>(&follower), &follower.handle),
+              S_OK);
+    Store("Cyd", "+3", 3);
+    {
+        std::unique_lock guard(follower.lock);
+        ASSERT_TRUE(follower.changed.wait_for(guard, std::chrono::seconds(10),
+                                              [&] { return follower.entered; }));
+    }
+    std::string error;
+    ASSERT_TRUE(card_->Delete(2, &error)) << error;
+    // Enough changes to push the deletion out of the log.
+    std::vector<handset::sim::NewEntry> overwrites(handset::sim::kKeptChanges, {4, "Dee", "+4"});
+    ASSERT_TRUE(card_->StoreAll(overwrites, &error)) << error;
+    {
+        std::lock_guard guard(follower.lock);
+        follower.stalled = false;
+        follower.changed.notify_all();
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(SimDeinitialize(follower.handle), S_OK);
+    EXPECT_EQ(follower.book, (std::map<LONG, std::string>{{1, "Ann"}, {3, "Cyd"}, {4, "Dee"}}));
+    EXPECT_LT(follower.heard, 300u) << "the card, not every change it lost";
 }
 
 } // namespace

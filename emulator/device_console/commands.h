@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "command_line.h"
 #include "handset/contacts_store.h"
 #include "handset/control_socket.h"
@@ -67,6 +69,14 @@ void AddConfigCommands(vantorel::cli::CommandLine& line, Console& console);
 void AddNetworkCommands(vantorel::cli::CommandLine& line, Console& console);
 void AddSimCommands(vantorel::cli::CommandLine& line, Console& console);
 void AddContactsCommands(vantorel::cli::CommandLine& line, Console& console);
+// config modem, modem status, sim pull: after AddConfigCommands and AddSimCommands.
+void AddModemCommands(vantorel::cli::CommandLine& line, Console& console);
+// The modem lines of `config show`, and its "modem" object for --json (null when the
+// device is bound to no phone).
+void ShowModem(std::ostream& out);
+nlohmann::json ModemJson();
+// An `sms list --json` line with the encoding and the number of parts of its text.
+std::string WithSegments(const std::string& line, const std::optional<std::string>& text);
 // devices, wait-for-device, power-off: which handsets run, and starting and stopping them.
 void AddDevicesCommands(vantorel::cli::CommandLine& line, Console& console);
 // key, type, menu, dump, screenshot, wait, clock, script: on the running handset.

@@ -42,7 +42,8 @@ int Show(bool json, Console& console) {
                                        {"network", network::Directory().string()},
                                        {"member", network::IsMember()},
                                        {"registered", network::Registered()},
-                                       {"status", Status()}}
+                                       {"status", Status()},
+                                       {"modem", ModemJson()}}
                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                      << "\n";
         return kDone;
@@ -50,6 +51,7 @@ int Show(bool json, Console& console) {
     *console.out << "own-number  " << network::OwnNumber() << "\n"
                  << "network     " << network::Directory().string() << "\n"
                  << "status      " << Status() << "\n";
+    ShowModem(*console.out);
     return kDone;
 }
 

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     AddNetworkCommands(line, console);
     AddSimCommands(line, console);
     AddContactsCommands(line, console);
+    AddModemCommands(line, console);
     AddHandsetCommands(line, console);
     AddDevicesCommands(line, console);
 

@@ -178,7 +178,8 @@ int List(Folder folder, bool json, Console& console) {
     std::ostream& out = *console.out;
     for (const StoredMessage& message : *messages) {
         if (json) {
-            out << handset::mapi::MessageLine(folder, message) << '\n';
+            out << WithSegments(handset::mapi::MessageLine(folder, message), message.subject)
+                << '\n';
             continue;
         }
         std::optional<uint64_t> time =
@@ -187,7 +188,9 @@ int List(Folder folder, bool json, Console& console) {
         bool unread = message.flags && (*message.flags & 1) == 0;
         out << (time ? handset::mapi::FormatIso8601(*time) : std::string("-")) << "  "
             << (unread ? "unread" : "read  ") << "  " << Party(message) << "  "
-            << OneLine(message.subject.value_or("(no text)")) << '\n';
+            << OneLine(message.subject.value_or("(no text)"))
+            << (message.notSent ? "  (not sent: " + *message.notSent + ")" : std::string())
+            << '\n';
     }
     return kDone;
 }

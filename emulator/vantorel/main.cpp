@@ -15,6 +15,7 @@
 #include "handset/faults.h"
 #include "handset/menu_walk.h"
 #include "handset/network.h"
+#include "handset/phone.h"
 #include "inputs.h"
 #include "options.h"
 #include "run_script.h"
@@ -130,6 +131,11 @@ int main(int argc, char** argv) {
     if (!vantorel::JoinNetwork(options.network, &error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
     }
+    // A device bound to a phone sends and receives through it while the handset runs.
+    struct StopsLine {
+        std::shared_ptr<handset::phone::PhoneLine> line = handset::phone::StartLine();
+        ~StopsLine() { handset::phone::StopLine(line); }
+    } phoneLine;
 
     vantorel::Session session(root);
     for (const auto& fault : options.faults) {

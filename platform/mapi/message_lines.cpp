@@ -142,6 +142,8 @@ bool ParseMessageLine(std::string_view line, Folder* folder, StoredMessage* mess
             ok = ReadTime(value, "modification_time", &message->modificationTime, error);
         } else if (key == "recipients") {
             ok = ReadRecipients(value, &message->recipients, error);
+        } else if (key == "encoding" || key == "parts" || key == "not_sent") {
+            ok = true; // what `sms list --json` tells of the line, not kept by an import
         } else {
             return Fail(error, "unknown key \"" + utf8::Excerpt(key) + "\"");
         }
@@ -184,6 +186,9 @@ std::string MessageLine(Folder folder, const StoredMessage& message) {
             recipients.push_back(std::move(entry));
         }
         object["recipients"] = std::move(recipients);
+    }
+    if (message.notSent) {
+        object["not_sent"] = *message.notSent;
     }
     return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }

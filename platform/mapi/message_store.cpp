@@ -9,6 +9,8 @@
 #include "buffers.h"
 #include "database.h"
 #include "handset/clock.h"
+#include "host_store.h"
+#include "line_queue.h"
 #include "message_rows.h"
 #include "object.h"
 #include "schema.h"
@@ -21,21 +23,6 @@ namespace {
 
 // The demonstration's newest message arrived this long before the device's now.
 constexpr uint64_t kDemoNewestAge = 25ull * 60 * 10'000'000;
-
-bool Fail(std::string* error, std::string text) {
-    *error = std::move(text);
-    return false;
-}
-
-std::string Describe(Database& db, HRESULT hr) {
-    if (hr == MAPI_E_NOT_FOUND) {
-        return "the device has no message store named SMS";
-    }
-    if (hr == MAPI_E_BUSY) {
-        return "store.db is locked by another process";
-    }
-    return "store.db: " + db.LastMessage();
-}
 
 std::optional<std::u16string> Utf16(const std::optional<std::string>& text) {
     if (!text) {
@@ -72,15 +59,25 @@ HRESULT FindSmsStore(Database& db, int64_t* storeId, int64_t* position) {
     return S_OK;
 }
 
+} // namespace
+
+std::string Describe(Database& db, HRESULT hr) {
+    if (hr == MAPI_E_NOT_FOUND) {
+        return "the device has no message store named SMS";
+    }
+    if (hr == MAPI_E_BUSY) {
+        return "store.db is locked by another process";
+    }
+    return "store.db: " + db.LastMessage();
+}
+
 HRESULT FindSmsFolder(Database& db, Folder folder, int64_t* folderId) {
-    int64_t storeId, position;
+    int64_t storeId = 0, position = 0;
     if (HRESULT hr = FindSmsStore(db, &storeId, &position); FAILED(hr)) {
         return hr;
     }
     return FindFolder(db, storeId, kFolderKinds[static_cast<int>(folder)].tag, folderId);
 }
-
-} // namespace
 
 std::unique_ptr<MessageStore> MessageStore::Open(const std::filesystem::path& deviceRoot,
                                                  std::string* error) {
@@ -301,6 +298,9 @@ std::optional<std::vector<StoredMessage>> MessageStore::List(Folder folder, std:
         message.sender = Utf8(data.sender);
         message.deliveryTime = data.deliveryTime;
         message.modificationTime = data.modificationTime;
+        if (folder == Folder::Outbox) {
+            message.notSent = NotSentReason(*db_, data.id);
+        }
         std::vector<RecipientData> recipients;
         if (HRESULT hr = LoadRecipients(*db_, data.id, &recipients); FAILED(hr)) {
             Fail(error, Describe(*db_, hr));

@@ -2,7 +2,9 @@
 // Items, a message to the device's own number is received back into the Inbox, and one
 // to another device of the network is delivered into that device's store.
 #include "handset/clock.h"
+#include "handset/line.h"
 #include "handset/network.h"
+#include "line_queue.h"
 #include "message_rows.h"
 #include "objects.h"
 #include "text.h"
@@ -18,6 +20,14 @@ bool IsOwnNumber(std::u16string_view address, const std::string& own) {
 
 HRESULT Transmit(const StoreContext& context, const MessageData& message,
                  const std::vector<RecipientData>& recipients) {
+    // A phone sends it later: it waits in Outbox.
+    if (std::shared_ptr<line::Line> line = line::Current(); line->QueuesInOutbox()) {
+        HRESULT hr = QueueInOutbox(context, message, recipients);
+        if (SUCCEEDED(hr)) {
+            line->Submitted();
+        }
+        return hr;
+    }
     Database& db = *context.db;
     std::optional<int64_t> sentItems = context.FolderOfKind(PR_IPM_SENTMAIL_ENTRYID);
     if (!sentItems) {

@@ -351,11 +351,7 @@ bool CardDatabase::Delete(int location, std::string* error) {
     return true;
 }
 
-bool CardDatabase::Clear(std::string* error) {
-    WriteTransaction transaction(db_);
-    if (!transaction.Begin()) {
-        return Fail(error);
-    }
+bool CardDatabase::RemoveAll(std::string* error) {
     std::optional<std::vector<SimEntry>> entries = List(error);
     if (!entries) {
         return false;
@@ -365,8 +361,48 @@ bool CardDatabase::Clear(std::string* error) {
             return false;
         }
     }
-    if (!Exec("DELETE FROM entries", error)) {
+    return Exec("DELETE FROM entries", error);
+}
+
+bool CardDatabase::Clear(std::string* error) {
+    WriteTransaction transaction(db_);
+    if (!transaction.Begin()) {
+        return Fail(error);
+    }
+    if (!RemoveAll(error)) {
         return false;
+    }
+    if (!transaction.Commit()) {
+        return Fail(error);
+    }
+    WakeSimManagers(root_);
+    return true;
+}
+
+bool CardDatabase::ReplaceAll(int locations, const std::vector<NewEntry>& entries,
+                              std::string* error) {
+    if (locations < 1 || locations > kMaxLocations) {
+        *error = "a SIM card has 1 to " + std::to_string(kMaxLocations) + " locations, not " +
+                 std::to_string(locations);
+        return false;
+    }
+    WriteTransaction transaction(db_);
+    if (!transaction.Begin()) {
+        return Fail(error);
+    }
+    if (!RemoveAll(error)) {
+        return false;
+    }
+    Query update(db_, "UPDATE card SET locations = ?1 WHERE id = 1");
+    update.Bind(1, locations);
+    if (update.Step() != SQLITE_DONE) {
+        return Fail(error);
+    }
+    for (const NewEntry& entry : entries) {
+        int stored = 0;
+        if (!StoreOne(entry, locations, &stored, error)) {
+            return false;
+        }
     }
     if (!transaction.Commit()) {
         return Fail(error);

@@ -67,6 +67,7 @@ class CardDatabase {
                                              std::string* error);
     bool Delete(int location, std::string* error);
     bool Clear(std::string* error);
+    bool ReplaceAll(int locations, const std::vector<NewEntry>& entries, std::string* error);
 
   private:
     CardDatabase(sqlite3* db, std::filesystem::path root) : db_(db), root_(std::move(root)) {}
@@ -74,6 +75,8 @@ class CardDatabase {
     bool Exec(const char* sql, std::string* error);
     bool Fail(std::string* error) const;
     bool LogChange(int code, int location, std::string* error);
+    // Empties every location, each deletion logged, inside the caller's transaction.
+    bool RemoveAll(std::string* error);
     std::optional<int> FirstFree(int locations, std::string* error);
     bool StoreOne(const NewEntry& entry, int locations, int* stored, std::string* error);
 

@@ -246,6 +246,11 @@ bool SimCard::Clear(std::string* error) {
     return db_->Clear(error);
 }
 
+bool SimCard::ReplaceAll(int locations, const std::vector<NewEntry>& entries,
+                         std::string* error) {
+    return db_->ReplaceAll(locations, entries, error);
+}
+
 bool SimCard::PopulateDemo(std::string* error) {
     std::string why;
     std::optional<std::vector<NewEntry>> entries = ParseCsv(kDemoSim, &why);

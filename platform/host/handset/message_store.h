@@ -35,6 +35,8 @@ struct StoredMessage {
     std::optional<uint64_t> deliveryTime; // FILETIME ticks
     std::optional<uint64_t> modificationTime;
     std::vector<StoredRecipient> recipients;
+    // In Outbox: why the device's phone has not sent it yet (absent when it owes none).
+    std::optional<std::string> notSent;
 };
 
 // The store.db of one device root. Every operation is one transaction: on failure

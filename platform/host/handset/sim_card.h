@@ -77,6 +77,10 @@ class SimCard {
     bool Delete(int location, std::string* error);
     // Empties every location (each deletion is announced, in ascending order).
     bool Clear(std::string* error);
+    // Makes the card one of `locations` that holds exactly `entries` (each with its
+    // location), in one change: the old entries' deletions are announced, then the new
+    // ones as stored.
+    bool ReplaceAll(int locations, const std::vector<NewEntry>& entries, std::string* error);
 
     // The demonstration handset's SIM: the entries of emulator/demo/sim.csv.
     bool PopulateDemo(std::string* error);

@@ -49,12 +49,15 @@ TEST_F(DeviceConsole, ImportedMessagesListAsTheLinesTheyCameFrom) {
     EXPECT_EQ(import.out, "imported 2 messages\n");
     ConsoleRun json = OnDevice({"sms", "list", "--folder", "drafts", "--json"});
     EXPECT_EQ(json.status, 0);
-    // Both lack a delivery time; the one stored last comes first.
-    EXPECT_EQ(json.out, "{\"folder\":\"drafts\",\"subject\":\"Two\\r\\nlines\"}\n" +
-                            lines.substr(0, lines.find('\n') + 1));
+    // Both lack a delivery time; the one stored last comes first. Each line tells too
+    // how its text travels as SMS, which an import passes over.
+    const std::string segments = ",\"encoding\":\"gsm7\",\"parts\":1}\n";
+    EXPECT_EQ(json.out, "{\"folder\":\"drafts\",\"subject\":\"Two\\r\\nlines\"" + segments +
+                            lines.substr(0, lines.find('\n') - 1) + segments);
     ConsoleRun text = OnDevice({"sms", "list", "--folder", "drafts"});
     EXPECT_EQ(text.out, "-  read    (no sender)  Two\\nlines\n"
                         "2024-03-05T21:05:00Z  read    to Anna <+15550142>, +15550124  Dinner?\n");
+    EXPECT_EQ(OnDevice({"sms", "import", WriteFile("again.jsonl", json.out).string()}).status, 0);
 }
 
 TEST_F(DeviceConsole, ABadImportLineIsNamedAndNothingIsImported) {
@@ -80,7 +83,7 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
     };
     const std::string dir = scratch.string();
     const Case cases[] = {
-        {{}, 2, "a command is needed (sms, store, config, network, sim, contacts, key"},
+        {{}, 2, "a command is needed (sms, store, config, network, sim, contacts, modem, key"},
         {{"sms"}, 2, "sms: a command is needed (receive, import, list)"},
         {{"sms", "send"}, 2, "sms: unknown command \"send\" (receive, import, list)"},
         {{"sms", "receive", "hello"}, 2, "--from is required"},
@@ -102,7 +105,7 @@ TEST_F(DeviceConsole, BadArgumentsAreOneLineErrorsAndChangeNothing) {
         {{"sms", "import", dir}, 2, dir.c_str()},
         {{"store", "add-store"}, 2, "NAME is required"},
         {{"store", "remove"}, 2, "unknown command \"remove\" (add-store)"},
-        {{"sim"}, 2, "sim: a command is needed (list, store, delete, import, clear)"},
+        {{"sim"}, 2, "sim: a command is needed (list, store, delete, import, clear, pull)"},
         {{"sim", "insert"}, 2, "sim: unknown command \"insert\""},
         {{"sim", "store", "Ann"}, 2, "NUMBER is required"},
         {{"sim", "store", "--at", "0", "Ann", "+1"}, 2, "--at: takes a location from 1"},

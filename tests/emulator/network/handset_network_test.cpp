@@ -450,7 +450,7 @@ TEST_F(HandsetNetwork, WrongConsoleWordsAreRefusedAndChangeNothing) {
     const Case cases[] = {
         {{"config", "own-number", "12a"}, 2, "\"12a\" is not a phone number"},
         {{"config", "own-number"}, 2, "NUMBER is required"},
-        {{"config"}, 2, "config: a command is needed (own-number, show)"},
+        {{"config"}, 2, "config: a command is needed (own-number, show, modem)"},
         {{"config", "reset"}, 2, "config: unknown command \"reset\""},
         {{"network", "list", "all"}, 2, "network list: unexpected argument \"all\""},
         {{"network", "scan"}, 2, "network: unknown command \"scan\""},

@@ -176,7 +176,7 @@ TEST_F(KernelFaults, CreateMutexFailsAndLeavesTheNameFree) {
 // every call that checks for a fault, and nothing else.
 TEST(KernelFaultNames, ListNamesEveryCallThatChecksForAFault) {
     const std::regex site(
-        R"((?:faults::Check|faults::CheckQualified|faults::KillPoint|FaultResult|AllocationFault)\(\s*"([^"@]+)\")");
+        R"((?:faults::Check|faults::CheckQualified|faults::KillPoint|FaultResult|AllocationFault|GammuCall)\(\s*"([^"@]+)\")");
     std::set<std::string> checked;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(VT_SOURCE_DIR "/platform")) {

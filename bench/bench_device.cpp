@@ -9,6 +9,8 @@
 
 #include "common/shell.h"
 #include "handset/clock.h"
+#include "handset/contacts_store.h"
+#include "handset/sim_card.h"
 
 namespace bench {
 namespace {
@@ -74,14 +76,40 @@ bool Fill(const std::filesystem::path& root, const Seed& seed) {
             message.sender = "\"Ann Example\" <+1555" + std::to_string(1000000 + i % 500) + ">";
         }
         for (int r = 0; r < seed.recipients; ++r) {
-            message.recipients.push_back(
-                {"Contact " + std::to_string((i + r) % 97),
-                 "+1555" + std::to_string(2000000 + (i * 7 + r) % 10000)});
+            message.recipients.push_back({"Contact " + std::to_string((i + r) % 97),
+                                          "+1555" + std::to_string(2000000 + (i * 7 + r) % 10000)});
         }
         messages.emplace_back(seed.folder, std::move(message));
     }
     if (!store->DeliverAll(messages, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FillPhoneBook(const std::filesystem::path& root, int simEntries, int simLocations,
+                   int contacts) {
+    std::string error;
+    auto card = handset::sim::SimCard::Open(root, &error);
+    std::vector<handset::sim::NewEntry> entries;
+    for (int i = 0; i < simEntries; ++i) {
+        entries.push_back(
+            {i + 1, "SIM contact " + std::to_string(i), "+1555" + std::to_string(3000000 + i)});
+    }
+    if (!card || !card->SetLocations(simLocations, &error) || !card->StoreAll(entries, &error)) {
+        std::fprintf(stderr, "the SIM card: %s\n", error.c_str());
+        return false;
+    }
+    auto store = handset::poom::ContactStore::Open(root, &error);
+    std::vector<handset::poom::StoredContact> people;
+    for (int i = 0; i < contacts; ++i) {
+        const std::string first = "Person" + std::to_string(i);
+        people.push_back(
+            {first + " Example", first, "Example", "+1555" + std::to_string(4000000 + i), "", ""});
+    }
+    if (!store || !store->AddAll(people, &error)) {
+        std::fprintf(stderr, "the contacts: %s\n", error.c_str());
         return false;
     }
     return true;
@@ -93,7 +121,8 @@ bool StartProgram(handset::Driver& driver, const char* name) {
         return false;
     }
     // Once idle, the phone book's loader has shown its greeting (or ended); OK closes it.
-    const nlohmann::json box = nlohmann::json::parse(driver.Dump()).value("messagebox", nlohmann::json());
+    const nlohmann::json box =
+        nlohmann::json::parse(driver.Dump()).value("messagebox", nlohmann::json());
     if (box.is_object() && box.value("text", "") == kGreeting && !driver.Key("ACTION")) {
         std::fprintf(stderr, "%s: the greeting did not close: %s\n", name, driver.Error().c_str());
         return false;

@@ -44,6 +44,12 @@ uint64_t Now();
 // transaction. False (with the reason on stderr) when the store refuses.
 bool Fill(const std::filesystem::path& root, const Seed& seed);
 
+// Puts `simEntries` entries on the SIM card (at its first locations, of `simLocations`)
+// and `contacts` contacts with a mobile number into the phone's contacts. False (with
+// the reason on stderr) when either refuses.
+bool FillPhoneBook(const std::filesystem::path& root, int simEntries, int simLocations,
+                   int contacts);
+
 // A text of `length` characters made of a sentence that names `index`.
 std::string Body(int index, size_t length);
 
@@ -58,8 +64,7 @@ long ChangedPixels(const handset::gdi::Surface& a, const handset::gdi::Surface& 
 // Under callgrind: counts what a person waits for, `act()` and then the screen composed
 // after it, and checks that the frame really changed. False (with the reason on stderr)
 // when `act` fails or no pixel of the screen changed.
-template <typename Act>
-bool CountFrame(const char* name, Act act) {
+template <typename Act> bool CountFrame(const char* name, Act act) {
     const handset::gdi::Surface before = handset::screen::Compose();
     CALLGRIND_START_INSTRUMENTATION;
     const bool acted = act();

@@ -1,11 +1,11 @@
 // Loading the Inbox as the program does (a fresh StoreSession, then ReadFolder of the
 // 200 newest of 10,000 messages) against its fastest fair limit: one SQL statement,
-// prepared once on a connection opened as the store opens its own, that returns the
-// same 200 rows with the same columns. Both sides are warm; they are timed in
-// alternating rounds of one run and their rows compared row by row (the run fails when
-// they differ). Under callgrind (which the benchmark runs itself on) it also counts the
-// instructions of one load of the Inbox, and of Drafts, where every message has two
-// recipients.
+// prepared once on a connection opened as the store opens its own, whose 200 rows are
+// made into the program's exact records inside the load. Both sides are warm; they are
+// timed in alternating rounds of one run and their tables compared record by record
+// (the run fails when they differ). Under callgrind (which the benchmark runs itself on)
+// it also counts the instructions of one load of the Inbox, of Drafts, where every
+// message has two recipients, and of the limit's load.
 #include <sqlite3.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "callgrind.h"
+#include "common/surrogates.h"
 #include "handset/device_root.h"
 #include "handset/message_store.h"
 #include "store/store_session.h"
@@ -63,8 +64,9 @@ bool MakeDevice(const fs::path& root) {
         draft.subject = "Draft " + std::to_string(i);
         draft.flags = 0x08;
         draft.modificationTime = at;
-        draft.recipients = {{"Contact " + std::to_string(i % 97), "+1555" + std::to_string(2000000 + i)},
-                            {"Contact " + std::to_string((i + 1) % 97), "+1555" + std::to_string(3000000 + i)}};
+        draft.recipients = {
+            {"Contact " + std::to_string(i % 97), "+1555" + std::to_string(2000000 + i)},
+            {"Contact " + std::to_string((i + 1) % 97), "+1555" + std::to_string(3000000 + i)}};
         messages.emplace_back(Folder::Drafts, std::move(draft));
     }
     if (!store->DeliverAll(messages, &error)) {
@@ -82,20 +84,13 @@ int LoadAsTheProgram(MessageTable* table, FolderId folder = FolderInbox) {
 }
 
 // The fastest fair limit: the same rows and columns from one statement prepared once on
-// a connection opened as the store opens its own, read as UTF-16 into rows of fixed
-// size as the table's are. The sender is kept as it is stored; Same() parses it.
-struct LimitRow {
-    char16_t body[RecordBodyLength];
-    char16_t sender[256];
-    int32_t flags;
-    uint64_t time;
-};
-
+// a connection opened as the store opens its own, made into the program's exact records
+// inside the load: texts widened as the store widens them (ASCII directly, anything else
+// through SQLite's UTF-16), the body cut as the program cuts it, the sender parsed.
 struct Limit {
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
     int64_t inbox = 0;
-    std::vector<LimitRow> rows = std::vector<LimitRow>(200);
 
     bool Open(const fs::path& file) {
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
@@ -114,7 +109,7 @@ struct Limit {
         sqlite3_finalize(folder);
         return found &&
                sqlite3_prepare_v3(db,
-                                  "SELECT id, subject, flags, sender, delivery_time,"
+                                  "SELECT subject, flags, sender, delivery_time,"
                                   " modification_time FROM messages WHERE folder_id = ?1"
                                   " ORDER BY delivery_time DESC, id DESC LIMIT 200",
                                   -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) == SQLITE_OK;
@@ -125,47 +120,77 @@ struct Limit {
         sqlite3_close(db);
     }
 
-    static void Copy(char16_t* to, size_t capacity, const void* text, int bytes) {
-        size_t length = std::min<size_t>(static_cast<size_t>(bytes) / 2, capacity - 1);
-        std::memcpy(to, text, length * 2);
+    // Widens column `column` into `to` (at most `capacity` - 1 units, then ended).
+    void Widen(int column, WCHAR* to, size_t capacity) {
+        const unsigned char* bytes = sqlite3_column_text(stmt, column);
+        size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
+        uint64_t high = 0;
+        size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, bytes + i, 8);
+            high |= eight;
+        }
+        for (; i < length; ++i) {
+            high |= bytes[i];
+        }
+        if (bytes != nullptr && (high & 0x8080'8080'8080'8080ull) == 0) {
+            length = std::min(length, capacity - 1);
+            for (size_t i = 0; i < length; ++i) {
+                to[i] = bytes[i];
+            }
+        } else if (bytes != nullptr) {
+            const void* wide = sqlite3_column_text16(stmt, column);
+            length = std::min<size_t>(static_cast<size_t>(sqlite3_column_bytes16(stmt, column)) / 2,
+                                      capacity - 1);
+            std::memcpy(to, wide, length * sizeof(WCHAR));
+        } else {
+            length = 0;
+        }
         to[length] = 0;
     }
 
-    int Load(MessageTable*) {
+    // Into a table zero-filled by the caller, as the program's is.
+    int Load(MessageTable* table) {
         sqlite3_bind_int64(stmt, 1, inbox);
         int count = 0;
-        while (count < 200 && sqlite3_step(stmt) == SQLITE_ROW) {
-            LimitRow& row = rows[count++];
-            const void* subject = sqlite3_column_text16(stmt, 1);
-            Copy(row.body, RecordBodyLength, subject, sqlite3_column_bytes16(stmt, 1));
-            row.flags = sqlite3_column_int(stmt, 2);
-            const void* sender = sqlite3_column_text16(stmt, 3);
-            Copy(row.sender, 256, sender, sqlite3_column_bytes16(stmt, 3));
-            row.time = static_cast<uint64_t>(sqlite3_column_int64(stmt, 4));
-            sqlite3_column_int64(stmt, 5);
+        while (count < MessageCapacity && sqlite3_step(stmt) == SQLITE_ROW) {
+            MessageRecord& record = table->records[count++];
+            Widen(0, record.body, RecordBodyLength);
+            if (IsHighSurrogate(record.body[RecordBodyLength - 2])) {
+                record.body[RecordBodyLength - 2] = 0;
+            }
+            record.flags =
+                sqlite3_column_type(stmt, 1) == SQLITE_NULL ? -1 : sqlite3_column_int(stmt, 1);
+            WCHAR sender[256];
+            Widen(2, sender, 256);
+            ParseSender(sender, &record);
+            int timeColumn = sqlite3_column_type(stmt, 3) == SQLITE_NULL ? 4 : 3;
+            uint64_t time = static_cast<uint64_t>(sqlite3_column_int64(stmt, timeColumn));
+            record.time.dwLowDateTime = static_cast<DWORD>(time);
+            record.time.dwHighDateTime = static_cast<DWORD>(time >> 32);
         }
         sqlite3_reset(stmt);
+        table->count = count;
         return count;
     }
 };
 
-// The program's table and the limit's rows, compared row by row.
-bool Same(const MessageTable& table, const Limit& limit) {
-    if (table.count != 200) {
-        std::fprintf(stderr, "the program read %d messages, not 200\n", table.count);
+// The program's table and the limit's, compared record by record.
+bool Same(const MessageTable& ours, const MessageTable& best) {
+    if (ours.count != MessageCapacity || best.count != ours.count) {
+        std::fprintf(stderr, "the program read %d messages and the limit %d, not 200\n",
+                     static_cast<int>(ours.count), static_cast<int>(best.count));
         return false;
     }
-    for (int i = 0; i < table.count; ++i) {
-        const MessageRecord& ours = table.records[i];
-        const LimitRow& best = limit.rows[i];
-        MessageRecord parsed{};
-        ParseSender(best.sender, &parsed);
-        uint64_t time = (static_cast<uint64_t>(ours.time.dwHighDateTime) << 32) |
-                        ours.time.dwLowDateTime;
-        if (std::u16string_view(ours.body) != std::u16string_view(best.body) ||
-            ours.flags != best.flags || time != best.time ||
-            std::u16string_view(ours.name) != std::u16string_view(parsed.name) ||
-            std::u16string_view(ours.number) != std::u16string_view(parsed.number)) {
+    for (int i = 0; i < ours.count; ++i) {
+        const MessageRecord& a = ours.records[i];
+        const MessageRecord& b = best.records[i];
+        if (std::u16string_view(a.body) != std::u16string_view(b.body) || a.flags != b.flags ||
+            a.time.dwLowDateTime != b.time.dwLowDateTime ||
+            a.time.dwHighDateTime != b.time.dwHighDateTime ||
+            std::u16string_view(a.name) != std::u16string_view(b.name) ||
+            std::u16string_view(a.number) != std::u16string_view(b.number)) {
             std::fprintf(stderr, "row %d differs between the program and the limit\n", i);
             return false;
         }
@@ -217,25 +242,39 @@ int CountInstructions(const fs::path& root) {
     // Every draft lists its two recipients.
     bool recipients = drafts == 200;
     for (int i = 0; recipients && i < drafts; ++i) {
-        recipients = std::u16string_view(table->records[i].name).find(u';') != std::u16string_view::npos &&
-                     std::u16string_view(table->records[i].number).find(u';') != std::u16string_view::npos;
+        recipients =
+            std::u16string_view(table->records[i].name).find(u';') != std::u16string_view::npos &&
+            std::u16string_view(table->records[i].number).find(u';') != std::u16string_view::npos;
     }
     if (!recipients) {
         std::fprintf(stderr, "Drafts did not give 200 messages with two recipients each\n");
     }
-    return cold == 200 && warm == 200 && recipients ? 0 : 1;
+    // The limit's warm load, on its own connection, compared with the program's.
+    Limit limit;
+    auto ours = std::make_unique<MessageTable>();
+    auto best = std::make_unique<MessageTable>();
+    bool opened = limit.Open(root / "store.db") && limit.Load(best.get()) == MessageCapacity;
+    std::memset(best.get(), 0, sizeof(MessageTable));
+    CALLGRIND_TOGGLE_COLLECT;
+    int bound = opened ? limit.Load(best.get()) : -1;
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT("limit");
+    limit.Close();
+    bool same = LoadAsTheProgram(ours.get()) == MessageCapacity && bound == MessageCapacity &&
+                Same(*ours, *best);
+    return cold == 200 && warm == 200 && recipients && same ? 0 : 1;
 }
 
-// Runs this program under callgrind; one profile per dump: cold, warm, Drafts.
+// Runs this program under callgrind; one profile per dump: cold, warm, Drafts, limit.
 std::vector<long long> RunUnderCallgrind(const fs::path& root) {
     std::vector<long long> totals = bench::CountUnderCallgrind(
-        "bench_folder_load", {"--collect-atstart=no"}, {"--count-instructions", root.string()}, 3);
+        "bench_folder_load", {"--collect-atstart=no"}, {"--count-instructions", root.string()}, 4);
     for (long long total : totals) {
         if (total <= 0) {
             return {};
         }
     }
-    return totals.size() == 3 ? totals : std::vector<long long>{};
+    return totals.size() == 4 ? totals : std::vector<long long>{};
 }
 
 } // namespace
@@ -263,7 +302,9 @@ int main(int argc, char** argv) {
     Time(program, tables); // warm both: connection, statements, page cache
     Time(fastest, tables);
     auto compared = std::make_unique<MessageTable>();
-    if (program(compared.get()) != 200 || fastest(nullptr) != 200 || !Same(*compared, limit)) {
+    auto reference = std::make_unique<MessageTable>();
+    if (program(compared.get()) != 200 || fastest(reference.get()) != 200 ||
+        !Same(*compared, *reference)) {
         return 1;
     }
     std::vector<double> ours, best;
@@ -273,7 +314,9 @@ int main(int argc, char** argv) {
     }
     // Once more after the rounds: the last loads of both sides.
     std::memset(compared.get(), 0, sizeof(MessageTable));
-    bool same = program(compared.get()) == 200 && fastest(nullptr) == 200 && Same(*compared, limit);
+    std::memset(reference.get(), 0, sizeof(MessageTable));
+    bool same = program(compared.get()) == 200 && fastest(reference.get()) == 200 &&
+                Same(*compared, *reference);
     limit.Close();
     if (!same) {
         return 1;
@@ -293,5 +336,6 @@ int main(int argc, char** argv) {
     std::printf("folder_load_instructions=%lld\n", totals[1]);
     std::printf("folder_load_cold_instructions=%lld\n", totals[0]);
     std::printf("folder_load_recipients_instructions=%lld\n", totals[2]);
+    std::printf("folder_load_limit_instructions=%lld\n", totals[3]);
     return 0;
 }

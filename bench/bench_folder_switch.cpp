@@ -25,8 +25,8 @@ int SwitchToDrafts() {
     if (!device.Ok()) {
         return 1;
     }
-    for (Folder folder : {Folder::Inbox, Folder::Drafts, Folder::Outbox, Folder::SentItems,
-                          Folder::DeletedItems}) {
+    for (Folder folder :
+         {Folder::Inbox, Folder::Drafts, Folder::Outbox, Folder::SentItems, Folder::DeletedItems}) {
         if (!bench::Fill(device.Root(),
                          {folder, kPerFolder, 160, folder == Folder::Inbox ? 0 : 2})) {
             return 1;

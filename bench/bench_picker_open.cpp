@@ -1,13 +1,17 @@
-// Opening the contact picker on a full phone book of 512 SIM entries loaded in reverse
-// name order, from the Insert Contact command to the painted screen: every entry lands
-// at the top of the sorted list and moves through the table. Counted in instructions
-// with callgrind, so the figure does not depend on the machine's load.
+// The contact picker on a full phone book of 512 SIM entries loaded in reverse name
+// order: opening it, from the key that chooses Insert Contact in the compose screen's
+// menu to the composed screen (every entry lands at the top of the sorted list and moves
+// through the table), and one Down in it, from the key to the composed screen. Counted
+// in instructions with callgrind, so the figures do not depend on the machine's load.
 //
 // Run normally, the program runs itself again under callgrind and prints
-// picker_open_instructions=N; under valgrind it seeds a device and opens the picker.
+// picker_open_instructions=N and picker_down_instructions=N; under valgrind it seeds a
+// device, opens the picker and moves down in it.
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_device.h"
 #include "callgrind.h"
 #include "handset/driver.h"
 #include "handset/sim_card.h"
@@ -59,47 +64,62 @@ bool Sorted() {
     return sorted;
 }
 
+constexpr const char* kName = "bench_picker_open";
+
+// The selected row of the picker's list view; -1 without one.
+LRESULT SelectedContact() {
+    for (HWND child = GetWindow(GetForegroundWindow(), GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        WCHAR name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (std::u16string_view(name) == WC_LISTVIEWW) {
+            return SendMessageW(child, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+        }
+    }
+    return -1;
+}
+
+// Under callgrind: one profile for the opening, one for the Down.
 int OpenPicker() {
-    char dir[] = "/tmp/bench_picker_open.XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
+    bench::Device device(kName);
+    if (!device.Ok() || !Seed(device.Root())) {
         return 1;
     }
-    const std::filesystem::path root(dir);
-    std::filesystem::create_directories(root / "fs/Program Files/Vantorel");
+    handset::Driver driver(device.Root());
     int status = 1;
-    if (Seed(root)) {
-        handset::Driver driver(root);
-        // The phone book's greeting, then New.
-        if (driver.Start(WinMain) && driver.Key("ACTION") && driver.Key("SOFT1") &&
-            Caption(driver) == "New SMS") {
-            HWND compose = GetForegroundWindow();
-            CALLGRIND_START_INSTRUMENTATION;
-            PostMessageW(compose, WM_COMMAND, IDM_INSERT_CONTACT, 0);
-            bool idle = driver.WaitIdle();
-            CALLGRIND_STOP_INSTRUMENTATION;
-            if (idle && Caption(driver) == "Select a Contact" && Sorted()) {
-                status = 0;
-            } else {
-                std::fprintf(stderr, "bench_picker_open: the picker did not open sorted\n");
+    // New, then the menu down to Insert Contact; its key is the one counted.
+    if (bench::StartProgram(driver, kName) && driver.Key("SOFT1") && Caption(driver) == "New SMS" &&
+        driver.Key("SOFT2") && driver.Key("DOWN") &&
+        bench::CountFrame(kName, [&] { return driver.Key("ACTION"); })) {
+        CALLGRIND_DUMP_STATS_AT("open");
+        if (Caption(driver) != "Select a Contact" || !Sorted() || SelectedContact() != 0) {
+            std::fprintf(stderr, "%s: the picker did not open sorted on its first row\n", kName);
+        } else if (driver.Key("DOWN") &&
+                   bench::CountFrame(kName, [&] { return driver.Key("DOWN"); })) {
+            CALLGRIND_DUMP_STATS_AT("down");
+            // The first Down fills what the drawing caches; the second is counted.
+            status = SelectedContact() == 2 ? 0 : 1;
+            if (status != 0) {
+                std::fprintf(stderr, "%s: contact %ld is selected, not 2\n", kName,
+                             static_cast<long>(SelectedContact()));
             }
         }
-        if (status != 0 && !driver.Error().empty()) {
-            std::fprintf(stderr, "bench_picker_open: %s\n", driver.Error().c_str());
-        }
-        driver.Finish();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    if (status != 0 && !driver.Error().empty()) {
+        std::fprintf(stderr, "%s: %s\n", kName, driver.Error().c_str());
+    }
+    driver.Finish();
     return status;
 }
 
 int RunUnderCallgrind() {
     std::vector<long long> totals =
-        bench::CountUnderCallgrind("bench_picker_open", {"--instr-atstart=no"});
-    if (totals.empty()) {
+        bench::CountUnderCallgrind(kName, {"--instr-atstart=no"}, {}, 2);
+    if (totals.size() != 2) {
         return 1;
     }
     std::printf("picker_open_instructions=%lld\n", totals[0]);
+    std::printf("picker_down_instructions=%lld\n", totals[1]);
     return 0;
 }
 

@@ -36,7 +36,8 @@ int TakeOne() {
     } else if (bench::ChangedPixels(decoded, screen) != 0) {
         std::fprintf(stderr, "%s: the screenshot is not the screen\n", kName);
     } else {
-        std::printf("screenshot_bytes=%ju\n", static_cast<uintmax_t>(std::filesystem::file_size(png)));
+        std::printf("screenshot_bytes=%ju\n",
+                    static_cast<uintmax_t>(std::filesystem::file_size(png)));
         status = 0;
     }
     driver.Finish();

@@ -21,9 +21,13 @@ int TypeOne() {
     int status = 1;
     // New, then down from the recipients to the text; the 400th character fills what the
     // drawing caches, and the one after it is counted.
-    if (bench::StartProgram(driver, kName) && driver.Key("SOFT1") && driver.Key("DOWN") &&
-        driver.Type(text) &&
-        bench::CountFrame(kName, [&] { return driver.Type("x"); })) {
+    // One character at a time, each painted before the next: typed at once, how many of
+    // them a paint gathers depends on the machine, and so do the caches the count finds.
+    bool typed = bench::StartProgram(driver, kName) && driver.Key("SOFT1") && driver.Key("DOWN");
+    for (size_t i = 0; typed && i < text.size(); ++i) {
+        typed = driver.Type(text.substr(i, 1));
+    }
+    if (typed && bench::CountFrame(kName, [&] { return driver.Type("x"); })) {
         // The character must have reached the text, after the 400 before it.
         status = driver.Dump().find("\"" + text + "x\"") != std::string::npos ? 0 : 1;
         if (status != 0) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,9 +28,8 @@ long long TotalInstructions(const std::string& profile) {
 
 std::vector<long long> CountProgramUnderCallgrind(const char* name, const std::string& program,
                                                   const std::vector<std::string>& options,
-                                                  const std::vector<std::string>& args,
-                                                  int dumps, int expected,
-                                                  const std::string& output) {
+                                                  const std::vector<std::string>& args, int dumps,
+                                                  int expected, const std::string& output) {
     const std::string dirTemplate = std::string("/tmp/") + name + ".XXXXXX";
     std::vector<char> dir(dirTemplate.begin(), dirTemplate.end());
     dir.push_back(0);
@@ -39,6 +39,13 @@ std::vector<long long> CountProgramUnderCallgrind(const char* name, const std::s
     }
     const std::string out = std::string(dir.data()) + "/callgrind.out";
     std::vector<std::string> words = {"valgrind", "--tool=callgrind"};
+    // The harness's waits for the handset to be idle poll on a timeout, so how often
+    // they look depends on the machine's speed: they are not counted. (A count that
+    // collects only what it toggles itself has them off anyway.)
+    if (std::find(options.begin(), options.end(), "--collect-atstart=no") == options.end()) {
+        words.push_back("--toggle-collect=handset::user::view::WaitIdle*");
+        words.push_back("--collect-atstart=yes"); // which a toggled function turns off
+    }
     words.insert(words.end(), options.begin(), options.end());
     words.push_back("--callgrind-out-file=" + out);
     words.push_back("-q");
@@ -57,6 +64,9 @@ std::vector<long long> CountProgramUnderCallgrind(const char* name, const std::s
         if (!output.empty() && std::freopen(output.c_str(), "w", stdout) == nullptr) {
             _exit(127);
         }
+        // One heap for every thread: whether the C library gives a thread a heap of its
+        // own depends on when two threads first met at the shared one.
+        setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1", 1);
         execvp("valgrind", argv.data());
         _exit(127);
     }
@@ -82,7 +92,9 @@ std::vector<long long> CountProgramUnderCallgrind(const char* name, const std::s
         std::filesystem::create_directories(keep, ignored);
         for (const auto& file : std::filesystem::directory_iterator(dir.data(), ignored)) {
             std::filesystem::copy_file(
-                file.path(), std::filesystem::path(keep) / (std::string(name) + "." + file.path().filename().string()),
+                file.path(),
+                std::filesystem::path(keep) /
+                    (std::string(name) + "." + file.path().filename().string()),
                 std::filesystem::copy_options::overwrite_existing, ignored);
         }
     }

@@ -15,8 +15,15 @@ int CompareNames(std::u16string_view a, std::u16string_view b);
 // the i-th): after every name that sorts before it or equal to it, so that equal
 // names stay in the order they were added.
 template <typename NameAt> int SortedPosition(int count, std::u16string_view name, NameAt nameAt) {
-    int low = 0;
-    int high = count;
+    // Names often come in order or in reverse order: the ends are looked at first.
+    if (count == 0 || CompareNames(nameAt(count - 1), name) <= 0) {
+        return count;
+    }
+    if (CompareNames(nameAt(0), name) > 0) {
+        return 0;
+    }
+    int low = 1;
+    int high = count - 1;
     while (low < high) {
         int middle = low + (high - low) / 2;
         if (CompareNames(nameAt(middle), name) <= 0) {

@@ -39,6 +39,41 @@ void Redraw(HWND window) {
     InvalidateRect(window, nullptr, TRUE);
 }
 
+// Only a visible row is painted again; the others are drawn when they scroll in.
+void RedrawRow(HWND window, ListViewState& state, int row) {
+    int height = RowHeight(window, state);
+    int y = (row - state.model.TopRow()) * height;
+    RECT client;
+    GetClientRect(window, &client);
+    if (row < 0 || y < 0 || y >= client.bottom) {
+        return;
+    }
+    RECT rect = {0, y, client.right, y + height};
+    InvalidateRect(window, &rect, TRUE);
+}
+
+// Sets the state of one row (all rows for -1) and paints again the rows it changed: the
+// row, and the one that lost the selection or the focus to it.
+bool SetRowState(HWND window, ListViewState& state, int row, UINT value, UINT mask) {
+    int selected = state.model.NextRow(-1, LVIS_SELECTED);
+    int focused = state.model.NextRow(-1, LVIS_FOCUSED);
+    unsigned changes = state.model.StateChanges();
+    UINT before = state.model.State(row);
+    bool set;
+    {
+        StateLock lock(StateMutex());
+        set = state.model.SetState(row, value, mask);
+    }
+    if (row < 0) {
+        Redraw(window);
+    } else if (state.model.StateChanges() != changes || state.model.State(row) != before) {
+        for (int changed : {row, selected, focused}) {
+            RedrawRow(window, state, changed);
+        }
+    }
+    return set;
+}
+
 LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     DWORD style = static_cast<DWORD>(create->style);
     auto state = std::make_unique<ListViewState>((style & LVS_SORTASCENDING) != 0,
@@ -117,13 +152,7 @@ LRESULT SetItemState(HWND window, ListViewState& state, int row, const LVITEMW* 
     if (item == nullptr) {
         return FALSE;
     }
-    bool set;
-    {
-        StateLock lock(StateMutex());
-        set = state.model.SetState(row, item->state, item->stateMask);
-    }
-    Redraw(window);
-    return set;
+    return SetRowState(window, state, row, item->state, item->stateMask);
 }
 
 LRESULT HitTest(HWND window, ListViewState& state, LVHITTESTINFO* info) {
@@ -169,11 +198,14 @@ LRESULT EnsureVisible(HWND window, ListViewState& state, int row) {
         return FALSE;
     }
     int perPage = RowsPerPage(window, state);
+    int top = state.model.TopRow();
     {
         StateLock lock(StateMutex());
         state.model.EnsureVisible(row, perPage);
     }
-    Redraw(window);
+    if (state.model.TopRow() != top) {
+        Redraw(window);
+    }
     return TRUE;
 }
 
@@ -207,11 +239,8 @@ LRESULT OnKeyDown(HWND window, WPARAM key) {
     if (!movedByParent && (key == VK_UP || key == VK_DOWN) && state->model.RowCount() > 0) {
         int target = row < 0 ? 0 : row + (key == VK_DOWN ? 1 : -1);
         target = std::clamp(target, 0, state->model.RowCount() - 1);
-        {
-            StateLock lock(StateMutex());
-            state->model.SetState(target, LVIS_SELECTED | LVIS_FOCUSED,
-                                  LVIS_SELECTED | LVIS_FOCUSED);
-        }
+        SetRowState(window, *state, target, LVIS_SELECTED | LVIS_FOCUSED,
+                    LVIS_SELECTED | LVIS_FOCUSED);
         row = target;
     }
     if (movedByParent || scrolledByParent || key == VK_UP || key == VK_DOWN) {

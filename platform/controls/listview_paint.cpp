@@ -1,5 +1,6 @@
-// Painting the list view: the background, then every visible row, each announced to the
-// parent by custom draw and then drawn by the parent (owner draw) or by the view itself.
+// Painting the list view: the background, then every visible row that needs painting
+// again, each announced to the parent by custom draw and then drawn by the parent (owner
+// draw) or by the view itself.
 #include <commctrl.h>
 
 #include <algorithm>
@@ -142,8 +143,11 @@ void PaintListView(HWND window, ListViewState& state) {
     if (!(answer & CDRF_SKIPDEFAULT)) {
         for (int row = top; row < state.model.RowCount(); ++row) {
             int y = (row - top) * height;
-            if (y >= client.bottom) {
+            if (y >= client.bottom || y >= paint.rcPaint.bottom) {
                 break;
+            }
+            if (y + height <= paint.rcPaint.top) {
+                continue; // outside what is painted again: it stays as drawn
             }
             UINT rowState = state.model.State(row);
             RowPaint paintRow = {row,

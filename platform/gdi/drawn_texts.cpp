@@ -51,18 +51,49 @@ bool Covers(const RECT& outer, const RECT& inner) {
            outer.bottom >= inner.bottom;
 }
 
-} // namespace
-
-void RecordDrawnText(HWND owner, DrawnText record, std::shared_ptr<GlyphSource> source) {
-    if (owner)
-        Records()[owner].push_back(Record{std::move(record), std::move(source)});
+// Whether a text's box lies at least partly inside `area`; an empty box (an empty text)
+// by its corner.
+bool Reaches(const RECT& box, const RECT& area) {
+    if (box.right <= box.left || box.bottom <= box.top) {
+        return box.left >= area.left && box.left < area.right && box.top >= area.top &&
+               box.top < area.bottom;
+    }
+    return box.left < area.right && area.left < box.right && box.top < area.bottom &&
+           area.top < box.bottom;
 }
 
-void ForgetCoveredTexts(HWND owner, const RECT& box) {
+// The DC's clip in its logical (the window's client) coordinates.
+RECT ClientClip(const DeviceContext& dc) {
+    return RECT{dc.clip.left - dc.origin.x, dc.clip.top - dc.origin.y, dc.clip.right - dc.origin.x,
+                dc.clip.bottom - dc.origin.y};
+}
+
+} // namespace
+
+void RecordDrawnText(const DeviceContext& dc, DrawnText record,
+                     std::shared_ptr<GlyphSource> source) {
+    if (dc.owner && Reaches(record.rect, ClientClip(dc)))
+        Records()[dc.owner].push_back(Record{std::move(record), std::move(source)});
+}
+
+void ForgetCoveredTexts(const DeviceContext& dc, const RECT& box) {
+    auto it = Records().find(dc.owner);
+    if (it == Records().end())
+        return;
+    const RECT clip = ClientClip(dc);
+    const RECT painted{std::max(box.left, clip.left), std::max(box.top, clip.top),
+                       std::min(box.right, clip.right), std::min(box.bottom, clip.bottom)};
+    std::erase_if(it->second,
+                  [&](const Record& record) { return Covers(painted, record.text.rect); });
+}
+
+void ForgetDrawnTexts(HWND owner, const RECT& area) {
+    std::lock_guard lock(GdiMutex());
     auto it = Records().find(owner);
     if (it == Records().end())
         return;
-    std::erase_if(it->second, [&](const Record& record) { return Covers(box, record.text.rect); });
+    std::erase_if(it->second,
+                  [&](const Record& record) { return Reaches(record.text.rect, area); });
 }
 
 void ClearDrawnTexts(HWND owner) {

@@ -17,7 +17,7 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
         return 0;
     if (!b.hollow) {
         CanvasOf(*dc).Fill(*rect, b.color);
-        ForgetCoveredTexts(dc->owner, *rect);
+        ForgetCoveredTexts(*dc, *rect);
     }
     return 1;
 }
@@ -30,7 +30,7 @@ bool FillColor(HDC hdc, const RECT& rect, COLORREF color) {
     if (!dc)
         return false;
     CanvasOf(*dc).Fill(rect, color & 0xFFFFFF);
-    ForgetCoveredTexts(dc->owner, rect);
+    ForgetCoveredTexts(*dc, rect);
     return true;
 }
 
@@ -44,14 +44,18 @@ bool FillVerticalGradient(HDC hdc, const RECT& rect, COLORREF top, COLORREF bott
         return true;
     auto blend = [height](long a, long b, long y) { return a + (b - a) * y / height; };
     Canvas canvas = CanvasOf(*dc);
-    for (long y = 0; y < height; ++y) {
+    // Only the lines inside the clip are filled; each keeps its colour of the whole.
+    const long first = std::max(0L, static_cast<long>(dc->clip.top) - dc->origin.y - rect.top);
+    const long last =
+        std::min(height, static_cast<long>(dc->clip.bottom) - dc->origin.y - rect.top);
+    for (long y = first; y < last; ++y) {
         COLORREF color = RGB(blend(GetRValue(top), GetRValue(bottom), y),
                              blend(GetGValue(top), GetGValue(bottom), y),
                              blend(GetBValue(top), GetBValue(bottom), y));
         LONG row = static_cast<LONG>(rect.top + y);
         canvas.Fill(RECT{rect.left, row, rect.right, row + 1}, color);
     }
-    ForgetCoveredTexts(dc->owner, rect);
+    ForgetCoveredTexts(*dc, rect);
     return true;
 }
 
@@ -115,7 +119,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     RECT box{left, top, right, bottom};
     if (!dc->brush.hollow) {
         canvas.Fill(box, dc->brush.color);
-        ForgetCoveredTexts(dc->owner, box);
+        ForgetCoveredTexts(*dc, box);
     }
     if (dc->pen.style != PS_NULL) {
         // The outline lies inside the rectangle, whatever the pen's width.

@@ -79,7 +79,7 @@ int TextLength(LPCWSTR text) {
 
 void Record(const DeviceContext& dc, std::u16string_view text, const RECT& rect) {
     const Font& font = *dc.font;
-    RecordDrawnText(dc.owner,
+    RecordDrawnText(dc,
                     DrawnText{std::u16string(text),
                               rect,
                               dc.textColor,
@@ -173,7 +173,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
     Canvas canvas = CanvasOf(*dc);
     if (rect && (options & ETO_OPAQUE)) {
         canvas.Fill(*rect, dc->bkColor);
-        ForgetCoveredTexts(dc->owner, *rect);
+        ForgetCoveredTexts(*dc, *rect);
     }
     if (rect && (options & ETO_CLIPPED))
         canvas = canvas.ClippedTo(*rect);

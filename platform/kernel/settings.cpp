@@ -1,12 +1,14 @@
 // Device settings: key=value lines in settings.ini at the device root, rewritten
 // whole through a temporary file so that a crash never leaves half a file.
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "handset/device_root.h"
@@ -17,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::mutex& SettingsLock() {
-    static std::mutex* lock = new std::mutex;  // never destroyed, as the device root
+    static std::mutex* lock = new std::mutex; // never destroyed, as the device root
     return *lock;
 }
 
@@ -63,9 +65,42 @@ std::string Setting(std::string_view key, std::string_view fallback) {
     return SettingOf(root, key, fallback);
 }
 
+namespace {
+
+// The entries of each settings file as last read, with what identified the file then. A
+// write replaces the file (a new inode), and any other change moves its time or size, so
+// a file that still looks the same is not read again: a Send looks at settings dozens of
+// times.
+struct KnownFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    off_t size = 0;
+    std::vector<Entry> entries;
+};
+
+const std::vector<Entry>& CurrentEntries(const fs::path& file) {
+    static auto& read = *new std::map<fs::path, KnownFile>; // as the lock
+    struct stat status {};
+    if (stat(file.c_str(), &status) != 0) {
+        read.erase(file);
+        static const std::vector<Entry> none;
+        return none;
+    }
+    KnownFile& known = read[file];
+    if (known.device != status.st_dev || known.inode != status.st_ino ||
+        known.modified.tv_sec != status.st_mtim.tv_sec ||
+        known.modified.tv_nsec != status.st_mtim.tv_nsec || known.size != status.st_size) {
+        known = {status.st_dev, status.st_ino, status.st_mtim, status.st_size, ReadEntries(file)};
+    }
+    return known.entries;
+}
+
+} // namespace
+
 std::string SettingOf(const fs::path& root, std::string_view key, std::string_view fallback) {
     std::lock_guard guard(SettingsLock());
-    for (const Entry& entry : ReadEntries(root / "settings.ini")) {
+    for (const Entry& entry : CurrentEntries(root / "settings.ini")) {
         if (entry.key == key) {
             return entry.value;
         }

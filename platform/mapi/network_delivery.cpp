@@ -8,6 +8,10 @@
 // recipient whose Inbox holds it already is not given it twice.
 #include "handset/network_delivery.h"
 
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "handset/device_root.h"
@@ -23,15 +27,49 @@ namespace {
 using network::Entry;
 using network::PendingDelivery;
 
+// The stores delivered to stay open for the next Send: opening one checks its schema and
+// prepares its statements anew. A store whose file is no longer the one opened (removed,
+// made again) is opened again, so that nothing goes into a file that is gone.
+struct KeptStore {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::unique_ptr<MessageStore> store;
+};
+
+struct KeptStores {
+    std::mutex lock;
+    std::map<std::filesystem::path, KeptStore> open;
+};
+
+KeptStores& Kept() {
+    static auto& kept = *new KeptStores; // deliveries may still run during exit
+    return kept;
+}
+
 bool Deliver(const Entry& entry, const PendingDelivery& delivery, std::string* why) {
     if (entry.state == Entry::State::Gone) {
         *why = entry.why;
         return false;
     }
-    std::unique_ptr<MessageStore> store = MessageStore::OpenOther(entry.device, why);
+    KeptStores& kept = Kept();
+    std::lock_guard guard(kept.lock);
+    struct stat file {};
+    if (stat((entry.device / "store.db").c_str(), &file) != 0) {
+        kept.open.erase(entry.device);
+    }
+    KeptStore& store = kept.open[entry.device];
+    if (!store.store || store.device != file.st_dev || store.inode != file.st_ino) {
+        store.store = MessageStore::OpenOther(entry.device, why);
+        store.device = file.st_dev;
+        store.inode = file.st_ino;
+    }
+    if (store.store == nullptr) {
+        kept.open.erase(entry.device);
+        return false;
+    }
     bool already = false;
-    return store != nullptr &&
-           store->ReceiveOnce(delivery.from, delivery.submitted, delivery.text, &already, why);
+    return store.store->ReceiveOnce(delivery.from, delivery.submitted, delivery.text, &already,
+                                    why);
 }
 
 // Whether the Send of an unconfirmed delivery happened: its Sent Items copy is there.

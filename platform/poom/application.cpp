@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "contact_list.h"
 #include "contacts_database.h"
 #include "handset/device_root.h"
 #include "handset/utf8.h"
@@ -22,7 +23,7 @@ constexpr char kFolderName[] = "IFolder";
 constexpr char kCollectionName[] = "IPOutlookItemCollection";
 constexpr char kContactName[] = "IContact";
 
-using Snapshot = std::shared_ptr<const std::vector<StoredContact>>;
+using Snapshot = std::shared_ptr<ContactList>;
 
 class Contact final : public Object<IContact, IID_IContact, kContactName> {
   public:
@@ -57,8 +58,11 @@ class Contact final : public Object<IContact, IID_IContact, kContactName> {
         if (HRESULT fault = FaultResult(name, std::to_string(index_)); fault != S_OK) {
             return fault;
         }
-        const StoredContact& contact = (*contacts_)[static_cast<size_t>(index_ - 1)];
-        *value = AllocString(utf8::Utf16FromUtf8(contact.*field));
+        std::string text;
+        if (!contacts_->Text(index_, field, &text)) {
+            return E_FAIL;
+        }
+        *value = AllocString(utf8::Utf16FromUtf8(text));
         return *value != nullptr ? S_OK : E_OUTOFMEMORY;
     }
 
@@ -79,7 +83,7 @@ class ItemCollection final
         if (HRESULT fault = FaultResult("IPOutlookItemCollection::get_Count"); fault != S_OK) {
             return fault;
         }
-        *count = static_cast<int>(contacts_->size());
+        *count = contacts_->Count();
         return S_OK;
     }
 
@@ -92,7 +96,7 @@ class ItemCollection final
             fault != S_OK) {
             return fault;
         }
-        if (index < 1 || static_cast<size_t>(index) > contacts_->size()) {
+        if (index < 1 || index > contacts_->Count()) {
             return E_INVALIDARG;
         }
         *contact = new (std::nothrow) Contact(contacts_, index);
@@ -131,8 +135,14 @@ class Application final : public Object<IPOutlookApp, IID_IPOutlookApp, kApplica
         }
         std::string error;
         bool created = false;
-        db_ = ContactsDatabase::Open(root / "contacts.db", &error, &created);
-        return db_ ? S_OK : E_FAIL;
+        std::unique_ptr<ContactsDatabase> db =
+            ContactsDatabase::Open(root / "contacts.db", &error, &created);
+        if (!db) {
+            return E_FAIL;
+        }
+        db_ = std::make_shared<ContactsConnection>();
+        db_->db = std::move(db);
+        return S_OK;
     }
 
     HRESULT Logoff() override {
@@ -166,18 +176,14 @@ class Application final : public Object<IPOutlookApp, IID_IPOutlookApp, kApplica
         if (!db_) {
             return E_FAIL;
         }
-        auto read = std::make_shared<std::vector<StoredContact>>();
-        std::string error;
-        if (!db_->ReadAll(read.get(), &error)) {
-            return E_FAIL;
-        }
-        *contacts = std::move(read);
-        return S_OK;
+        *contacts = ContactList::Take(db_);
+        return *contacts ? S_OK : E_FAIL;
     }
 
   private:
     std::mutex lock_;
-    std::unique_ptr<ContactsDatabase> db_;
+    // Shared with the collections made from it, which outlive a logoff.
+    std::shared_ptr<ContactsConnection> db_;
 };
 
 Folder::Folder(Application* application) : application_(application) {

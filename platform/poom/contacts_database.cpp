@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "handset/database_file.h"
 #include "handset/device_root.h"
@@ -135,25 +136,53 @@ bool ContactsDatabase::Insert(const std::vector<StoredContact>& contacts, std::s
 }
 
 bool ContactsDatabase::ReadAll(std::vector<StoredContact>* contacts, std::string* error) {
+    int64_t after = 0;
+    std::vector<StoredContact> read;
+    if (!ReadRange(&after, INT64_MAX, -1, &read, error)) {
+        return false;
+    }
+    *contacts = std::move(read);
+    return true;
+}
+
+bool ContactsDatabase::Extent(int* count, int64_t* last, std::string* error) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT coalesce(max(id), 0) FROM contacts", -1, &raw, nullptr) !=
+        SQLITE_OK) {
+        return Fail("cannot count contacts", error);
+    }
+    StatementPtr select(raw);
+    if (sqlite3_step(select.get()) != SQLITE_ROW) {
+        return Fail("cannot count contacts", error);
+    }
+    *last = sqlite3_column_int64(select.get(), 0);
+    *count = static_cast<int>(*last);
+    return true;
+}
+
+bool ContactsDatabase::ReadRange(int64_t* after, int64_t last, int limit,
+                                 std::vector<StoredContact>* contacts, std::string* error) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_,
-                           "SELECT file_as, first_name, last_name, mobile, home, work "
-                           "FROM contacts ORDER BY id",
+                           "SELECT id, file_as, first_name, last_name, mobile, home, work "
+                           "FROM contacts WHERE id > ?1 AND id <= ?2 ORDER BY id LIMIT ?3",
                            -1, &raw, nullptr) != SQLITE_OK) {
         return Fail("cannot read contacts", error);
     }
     StatementPtr select(raw);
-    std::vector<StoredContact> read;
+    sqlite3_bind_int64(select.get(), 1, *after);
+    sqlite3_bind_int64(select.get(), 2, last);
+    sqlite3_bind_int(select.get(), 3, limit);
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        read.push_back({ColumnText(select.get(), 0), ColumnText(select.get(), 1),
-                        ColumnText(select.get(), 2), ColumnText(select.get(), 3),
-                        ColumnText(select.get(), 4), ColumnText(select.get(), 5)});
+        contacts->push_back({ColumnText(select.get(), 1), ColumnText(select.get(), 2),
+                             ColumnText(select.get(), 3), ColumnText(select.get(), 4),
+                             ColumnText(select.get(), 5), ColumnText(select.get(), 6)});
+        *after = sqlite3_column_int64(select.get(), 0);
     }
     if (rc != SQLITE_DONE) {
         return Fail("cannot read contacts", error);
     }
-    *contacts = std::move(read);
     return true;
 }
 

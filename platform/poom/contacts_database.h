@@ -3,6 +3,7 @@
 // read while the console writes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +31,14 @@ class ContactsDatabase {
     bool Insert(const std::vector<StoredContact>& contacts, std::string* error);
     // In insertion order.
     bool ReadAll(std::vector<StoredContact>* contacts, std::string* error);
+    // How many contacts there are, which is the id of the last one added (0 without any):
+    // contacts are only ever added, all of one transaction or none, each with the id
+    // after the last, so the ids run from 1 without a gap. Read without counting rows.
+    bool Extent(int* count, int64_t* last, std::string* error);
+    // Up to `limit` contacts with an id after `after` and up to `last`, in insertion
+    // order; `after` becomes the id of the last one read.
+    bool ReadRange(int64_t* after, int64_t last, int limit, std::vector<StoredContact>* contacts,
+                   std::string* error);
 
   private:
     explicit ContactsDatabase(sqlite3* db) : db_(db) {}

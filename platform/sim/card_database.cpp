@@ -13,6 +13,12 @@ namespace {
 // Writers (the console, a script) hold the card only for one short transaction.
 constexpr int kBusyTimeoutMs = 5000;
 
+std::string ColumnString(sqlite3_stmt* stmt, int column) {
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
+                : std::string();
+}
+
 // A prepared statement, finalised when it goes.
 class Query {
   public:
@@ -33,11 +39,7 @@ class Query {
     }
     int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
     int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-    std::string Text(int column) const {
-        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-                    : std::string();
-    }
+    std::string Text(int column) const { return ColumnString(stmt_, column); }
 
   private:
     sqlite3_stmt* stmt_ = nullptr;
@@ -114,7 +116,9 @@ std::unique_ptr<CardDatabase> CardDatabase::Open(const std::filesystem::path& de
 }
 
 CardDatabase::~CardDatabase() {
-    sqlite3_finalize(lastChange_);
+    for (sqlite3_stmt* kept : {lastChange_, locations_, usedCount_, read_}) {
+        sqlite3_finalize(kept);
+    }
     sqlite3_close_v2(db_);
 }
 
@@ -135,32 +139,58 @@ bool CardDatabase::EnsureSchema(bool* created, std::string* error) {
     return PrepareDeviceDatabase(db_, kCard, kBusyTimeoutMs, created, error);
 }
 
-std::optional<int> CardDatabase::Locations(std::string* error) {
-    Query query(db_, "SELECT locations FROM card WHERE id = 1");
-    if (query.Step() != SQLITE_ROW) {
-        Fail(error);
-        return std::nullopt;
+sqlite3_stmt* CardDatabase::Kept(sqlite3_stmt*& slot, const char* sql) {
+    if (slot == nullptr) {
+        sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr);
     }
-    return static_cast<int>(query.Int(0));
+    return slot;
+}
+
+std::optional<int64_t> CardDatabase::Single(sqlite3_stmt*& slot, const char* sql,
+                                            std::string* error) {
+    sqlite3_stmt* stmt = Kept(slot, sql);
+    std::optional<int64_t> value;
+    if (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
+        value = sqlite3_column_int64(stmt, 0);
+    } else {
+        Fail(error);
+    }
+    if (stmt != nullptr) {
+        sqlite3_reset(stmt);
+    }
+    return value;
+}
+
+std::optional<int> CardDatabase::Locations(std::string* error) {
+    auto locations = Single(locations_, "SELECT locations FROM card WHERE id = 1", error);
+    return locations ? std::optional<int>(static_cast<int>(*locations)) : std::nullopt;
 }
 
 std::optional<int> CardDatabase::UsedCount(std::string* error) {
-    Query query(db_, "SELECT count(*) FROM entries");
-    if (query.Step() != SQLITE_ROW) {
-        Fail(error);
-        return std::nullopt;
-    }
-    return static_cast<int>(query.Int(0));
+    auto used = Single(usedCount_, "SELECT count(*) FROM entries", error);
+    return used ? std::optional<int>(static_cast<int>(*used)) : std::nullopt;
 }
 
-bool CardDatabase::Read(int location, std::optional<SimEntry>* entry, std::string* error) {
-    Query query(db_, "SELECT name, number FROM entries WHERE location = ?1");
-    query.Bind(1, location);
-    switch (query.Step()) {
-    case SQLITE_ROW: *entry = SimEntry{location, query.Text(0), query.Text(1)}; return true;
-    case SQLITE_DONE: entry->reset(); return true;
-    default: return Fail(error);
+bool CardDatabase::Read(int64_t location, int* locations, std::optional<SimEntry>* entry,
+                        std::string* error) {
+    sqlite3_stmt* stmt = Kept(read_, "SELECT c.locations, e.name, e.number FROM card c"
+                                     " LEFT JOIN entries e ON e.location = ?1 WHERE c.id = 1");
+    if (stmt == nullptr) {
+        return Fail(error);
     }
+    sqlite3_bind_int64(stmt, 1, location);
+    bool read = sqlite3_step(stmt) == SQLITE_ROW || Fail(error);
+    if (read) {
+        *locations = sqlite3_column_int(stmt, 0);
+        if (sqlite3_column_type(stmt, 1) == SQLITE_NULL) {
+            entry->reset();
+        } else {
+            *entry =
+                SimEntry{static_cast<int>(location), ColumnString(stmt, 1), ColumnString(stmt, 2)};
+        }
+    }
+    sqlite3_reset(stmt);
+    return read;
 }
 
 std::optional<std::vector<SimEntry>> CardDatabase::List(std::string* error) {
@@ -178,20 +208,7 @@ std::optional<std::vector<SimEntry>> CardDatabase::List(std::string* error) {
 }
 
 std::optional<int64_t> CardDatabase::LastChange(std::string* error) {
-    if (lastChange_ == nullptr &&
-        sqlite3_prepare_v3(db_, "SELECT coalesce(max(seq), 0) FROM changes", -1,
-                           SQLITE_PREPARE_PERSISTENT, &lastChange_, nullptr) != SQLITE_OK) {
-        Fail(error);
-        return std::nullopt;
-    }
-    std::optional<int64_t> last;
-    if (sqlite3_step(lastChange_) == SQLITE_ROW) {
-        last = sqlite3_column_int64(lastChange_, 0);
-    } else {
-        Fail(error);
-    }
-    sqlite3_reset(lastChange_);
-    return last;
+    return Single(lastChange_, "SELECT coalesce(max(seq), 0) FROM changes", error);
 }
 
 std::optional<std::vector<Change>> CardDatabase::ChangesAfter(int64_t seq, int limit,

@@ -45,8 +45,10 @@ class CardDatabase {
 
     std::optional<int> Locations(std::string* error);
     std::optional<int> UsedCount(std::string* error);
-    // The entry at a location; absent (without error) when it is empty.
-    bool Read(int location, std::optional<SimEntry>* entry, std::string* error);
+    // The card's number of locations and the entry at `location`, read together: the
+    // phone book reads every location. The entry is absent (without error) when the
+    // location is empty or not on the card.
+    bool Read(int64_t location, int* locations, std::optional<SimEntry>* entry, std::string* error);
     std::optional<std::vector<SimEntry>> List(std::string* error);
 
     // The last seq of the change log (0 before the first change).
@@ -80,10 +82,19 @@ class CardDatabase {
     std::optional<int> FirstFree(int locations, std::string* error);
     bool StoreOne(const NewEntry& entry, int locations, int* stored, std::string* error);
 
+    // The statement kept in `slot`, prepared on first use; null when it cannot be.
+    sqlite3_stmt* Kept(sqlite3_stmt*& slot, const char* sql);
+    // The one number a kept statement answers.
+    std::optional<int64_t> Single(sqlite3_stmt*& slot, const char* sql, std::string* error);
+
     sqlite3* db_;
     std::filesystem::path root_;
-    // LastChange runs on every idle check of the handset: prepared once.
+    // LastChange runs on every idle check of the handset, the others for every location
+    // the phone book reads: prepared once.
     sqlite3_stmt* lastChange_ = nullptr;
+    sqlite3_stmt* locations_ = nullptr;
+    sqlite3_stmt* usedCount_ = nullptr;
+    sqlite3_stmt* read_ = nullptr;
 };
 
 } // namespace handset::sim

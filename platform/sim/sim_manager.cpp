@@ -195,16 +195,13 @@ HRESULT SimManager::Read(HSIM handle, DWORD storage, DWORD index, SIMPHONEBOOKEN
     std::lock_guard card(cardLock_);
     CardDatabase* db = Card();
     std::string error;
-    std::optional<int> locations = db ? db->Locations(&error) : std::nullopt;
-    if (!locations) {
-        return SIM_E_SIMFAILURE;
-    }
-    if (index < 1 || index > static_cast<DWORD>(*locations)) {
-        return SIM_E_INVALIDINDEX;
-    }
+    int locations = 0;
     std::optional<SimEntry> stored;
-    if (!db->Read(static_cast<int>(index), &stored, &error)) {
+    if (db == nullptr || !db->Read(index, &locations, &stored, &error)) {
         return SIM_E_SIMFAILURE;
+    }
+    if (index < 1 || index > static_cast<DWORD>(locations)) {
+        return SIM_E_INVALIDINDEX;
     }
     if (!stored) {
         return SIM_E_NOTFOUND;

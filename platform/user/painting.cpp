@@ -151,6 +151,15 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    // A control told many times of changes before it paints (a list filled row by row)
+    // has nothing to add once its update holds the area, and its thread was woken when
+    // the update was recorded. (Showing or moving a window goes through the whole road,
+    // which wakes the thread of a window that became visible with an update.)
+    const RECT area = rect ? Intersect(*rect, ClientRect(window)) : ClientRect(window);
+    if (window->children.empty() && window->updatePending && (window->erasePending || !erase) &&
+        Contains(window->update, area)) {
+        return TRUE;
+    }
     InvalidateLocked(window, rect, erase);
     return TRUE;
 }
@@ -263,7 +272,8 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
         dc = MakeDC(window, &update);
         paint->rcPaint = update;
     }
-    handset::gdi::ClearDrawnTexts(hwnd);
+    // The texts outside the update stay on the screen, and so in the UI dump.
+    handset::gdi::ForgetDrawnTexts(hwnd, paint->rcPaint);
     paint->hdc = dc;
     paint->fErase = TRUE;
     if (erase) {

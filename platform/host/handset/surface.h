@@ -61,7 +61,9 @@ struct DrawnText {
     int weight;
     std::vector<std::string> files;  // the font files its characters were drawn with
 };
-void ClearDrawnTexts(HWND owner);  // at the start of a paint
+void ClearDrawnTexts(HWND owner);
+// At the start of a paint of `area` (client coordinates): the texts it may paint again.
+void ForgetDrawnTexts(HWND owner, const RECT& area);
 std::vector<DrawnText> DrawnTexts(HWND owner);
 void ForgetWindow(HWND owner);  // when the window is destroyed
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -134,8 +135,9 @@ TEST_F(ControlsListView, SortedViewAnswersWhereEachNameLanded) {
     };
     // Case does not count; an equal name goes after the names already there; an accented
     // letter sorts with its base letter.
-    const Case cases[] = {{u"Zed", 0}, {u"amy", 0}, {u"Bob", 1},        {u"bob", 2},
-                          {u"Amy", 1}, {u"", 0},    {u"\u00C9mile", 5}, {u"amya", 3}};
+    const Case cases[] = {{u"Zed", 0},        {u"amy", 0},  {u"Bob", 1},
+                          {u"bob", 2},        {u"Amy", 1},  {u"", 0},
+                          {u"\u00C9mile", 5}, {u"amya", 3}, {u"\u00E9mile", 7}};
     for (const Case& c : cases) {
         EXPECT_EQ(Insert(c.name, 0), c.landed) << std::string(c.name, c.name + 1);
     }
@@ -144,7 +146,7 @@ TEST_F(ControlsListView, SortedViewAnswersWhereEachNameLanded) {
         rows.push_back(Text(i, 0));
     }
     EXPECT_EQ(rows, (std::vector<std::u16string>{u"", u"amy", u"Amy", u"amya", u"Bob", u"bob",
-                                                 u"\u00C9mile", u"Zed"}));
+                                                 u"\u00C9mile", u"\u00E9mile", u"Zed"}));
 }
 
 // Names of several scripts, added in the order given, come out in the order of the
@@ -501,6 +503,17 @@ class ControlsListViewDrawing : public ControlsListView {
         SetState(0, LVIS_SELECTED | LVIS_FOCUSED);
     }
 
+    // What the parent was asked to paint since it was last asked, without the notices.
+    Lines Painted() {
+        Lines painted;
+        for (std::string& line : parent_.Take()) {
+            if (line.rfind("NOTIFY", 0) != 0) {
+                painted.push_back(std::move(line));
+            }
+        }
+        return painted;
+    }
+
     Lines Paint() {
         UpdateWindow(parent_.Handle());
         parent_.Take();
@@ -551,6 +564,28 @@ TEST_F(ControlsListViewDrawing, AnEmptyFocusedListDrawsOnlyItsFocus) {
               }));
 }
 
+// A move of the selection paints again the two rows it changed and nothing else; a
+// scroll paints the whole view.
+TEST_F(ControlsListViewDrawing, ADownPaintsAgainOnlyTheRowsWhoseSelectionChanged) {
+    AnswerDrawing(CDRF_DODEFAULT);
+    Fill(8);
+    SetFocus(list_);
+    Paint();
+    SendMessageW(list_, WM_KEYDOWN, VK_DOWN, 0);
+    UpdateWindow(list_);
+    EXPECT_EQ(Painted(),
+              (Lines{
+                  "prepaint",
+                  "draw 0 type 102 id 5 action 1 state 0 rect 0,0,174,36 font list color 000000",
+                  "draw 1 type 102 id 5 action 1 state 17 rect 0,36,174,72 font list color 000000",
+              }));
+    for (int i = 0; i < 4; ++i) {
+        SendMessageW(list_, WM_KEYDOWN, VK_DOWN, 0); // row 5 is below the five shown
+    }
+    UpdateWindow(list_);
+    EXPECT_EQ(Painted().size(), 6u) << "the prepaint and all five rows shown";
+}
+
 TEST_F(ControlsListView, AViewThatDrawsItselfShowsEachColumnAndTheSelection) {
     HWND list =
         Create(WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SINGLESEL);
@@ -582,6 +617,39 @@ TEST_F(ControlsListView, AViewThatDrawsItselfShowsEachColumnAndTheSelection) {
                   static_cast<unsigned>(GetSysColor(COLOR_WINDOWTEXT)));
     EXPECT_EQ(seen, (Lines{std::string("Amy x2 ") + plain, std::string("P x142 ") + plain,
                            std::string("Bob x2 ") + selected, std::string("S x142 ") + selected}));
+}
+
+// The texts of the rows that were not painted again stay in what the view shows.
+TEST_F(ControlsListView, RowsNotPaintedAgainKeepTheirTexts) {
+    HWND list =
+        Create(WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SINGLESEL);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRADIENT);
+    InsertColumn(0, 170, u"Name");
+    Insert(u"Amy", 0);
+    Insert(u"Bob", 1);
+    Insert(u"Cid", 2);
+    SetState(1, LVIS_SELECTED | LVIS_FOCUSED);
+    UpdateWindow(list);
+    SetState(2, LVIS_SELECTED | LVIS_FOCUSED);
+    UpdateWindow(list);
+
+    char selected[16];
+    std::snprintf(selected, sizeof selected, "%06X",
+                  static_cast<unsigned>(GetSysColor(COLOR_HIGHLIGHTTEXT)));
+    char plain[16];
+    std::snprintf(plain, sizeof plain, "%06X",
+                  static_cast<unsigned>(GetSysColor(COLOR_WINDOWTEXT)));
+    std::vector<std::string> seen;
+    for (const handset::gdi::DrawnText& text : handset::gdi::DrawnTexts(list)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%s %06X",
+                      std::string(text.text.begin(), text.text.end()).c_str(),
+                      static_cast<unsigned>(text.color));
+        seen.push_back(line);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (Lines{std::string("Amy ") + plain, std::string("Bob ") + plain,
+                           std::string("Cid ") + selected}));
 }
 
 } // namespace

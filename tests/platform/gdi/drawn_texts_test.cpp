@@ -40,7 +40,8 @@ TEST_F(GdiDrawnTexts, EachDrawTextIsRecordedAsGiven) {
     EXPECT_EQ(texts[1].weight, FW_NORMAL);
 }
 
-TEST_F(GdiDrawnTexts, TextClippedAwayIsStillRecordedButMeasuringIsNot) {
+// What the dump reports is what reached the screen: a text clipped away did not.
+TEST_F(GdiDrawnTexts, TextClippedAwayAndMeasuringAreNotRecordedButAnEmptyTextIs) {
     RECT outside{500, 500, 600, 520};
     DrawTextW(dc, u"far away", -1, &outside, 0);
     RECT empty{10, 10, 10, 10};
@@ -49,10 +50,8 @@ TEST_F(GdiDrawnTexts, TextClippedAwayIsStillRecordedButMeasuringIsNot) {
     DrawTextW(dc, u"only measured", -1, &calc, DT_CALCRECT);
     EXPECT_FALSE(gdi_test::HasInk(surface));
     std::vector<DrawnText> texts = DrawnTexts(owner);
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0].text, u"far away");
-    EXPECT_EQ(texts[0].rect, outside);
-    EXPECT_EQ(texts[1].text, u"");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, u"");
 }
 
 TEST_F(GdiDrawnTexts, KeptPerWindowUntilClearedOrForgotten) {

@@ -62,6 +62,32 @@ TEST_F(GdiShapes, ASeparatorAcrossAWideItemStaysInsideTheClip) {
     handset::gdi::DeleteSurfaceDC(view);
 }
 
+// A gradient drawn through a clip fills only the clip, each line in the colour it has
+// in the whole gradient, whatever the DC's origin.
+TEST_F(GdiShapes, AClippedGradientKeepsTheColoursOfTheWhole) {
+    const RECT whole{0, 0, kWidth, kHeight};
+    ASSERT_TRUE(handset::gdi::FillVerticalGradient(dc, whole, RGB(255, 255, 255), RGB(0, 60, 120)));
+    const handset::gdi::Surface full = surface;
+    struct Case {
+        POINT origin;
+        RECT clip; // surface pixels
+    } cases[] = {{{0, 0}, {0, 20, kWidth, 35}}, {{0, 10}, {0, 40, kWidth, kHeight}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip.top);
+        Clear();
+        HDC view = handset::gdi::CreateSurfaceDC(&surface, c.origin, c.clip, nullptr);
+        const RECT shifted{0, -c.origin.y, kWidth, kHeight - c.origin.y};
+        ASSERT_TRUE(
+            handset::gdi::FillVerticalGradient(view, shifted, RGB(255, 255, 255), RGB(0, 60, 120)));
+        handset::gdi::DeleteSurfaceDC(view);
+        for (int y = 0; y < kHeight; ++y) {
+            const bool inside = y >= c.clip.top && y < c.clip.bottom;
+            EXPECT_EQ(surface.At(5, y), inside ? full.At(5, y) : gdi_test::kWhite) << y;
+        }
+        EXPECT_NE(full.At(5, c.clip.top), full.At(5, c.clip.bottom - 1));
+    }
+}
+
 TEST_F(GdiShapes, PensDrawInTheirColourOrNotAtAll) {
     HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     HPEN wide = CreatePen(PS_SOLID, 3, RGB(0, 255, 0));

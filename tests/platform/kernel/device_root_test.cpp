@@ -1,4 +1,5 @@
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 #include <cstring>
 #include <optional>
@@ -146,6 +147,25 @@ TEST_F(KernelDeviceRoot, SettingsReadHandWrittenFiles) {
     EXPECT_EQ(handset::device::Setting("own_number", ""), "+1555");
     EXPECT_EQ(handset::device::Setting("bare", "none"), "none");
     EXPECT_EQ(handset::device::Setting("", "none"), "none");
+}
+
+// A file changed by another writer after a setting was read is read again: rewritten in
+// place, or replaced by another file.
+TEST_F(KernelDeviceRoot, SettingsFollowTheFileWhenAnotherWriterChangesIt) {
+    const fs::path file = root_ / "settings.ini";
+    const std::function<void(const std::string&)> writers[] = {
+        [&](const std::string& text) { std::ofstream(file, std::ios::trunc) << text; },
+        [&](const std::string& text) {
+            std::ofstream(root_ / "other.ini") << text;
+            fs::rename(root_ / "other.ini", file);
+        },
+    };
+    for (const auto& write : writers) {
+        write("own_number=+1555\n");
+        EXPECT_EQ(handset::device::Setting("own_number", ""), "+1555");
+        write("own_number=+15550199\n");
+        EXPECT_EQ(handset::device::Setting("own_number", ""), "+15550199");
+    }
 }
 
 TEST_F(KernelDeviceRoot, ASettingCannotWriteAnother) {

@@ -2,6 +2,9 @@
 #include <cemapi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "handset/network.h"
 #include "mapi_submit.h"
 #include "mapi_test_device.h"
 
@@ -77,6 +80,52 @@ TEST_F(MapiTransport, TheOwnNumberIsComparedWithoutSpacesDashesAndBrackets) {
     handset::device::SetSetting("own_number", "");
     ASSERT_EQ(Send({u" - "}, u"to nobody"), S_OK);
     EXPECT_EQ(device.List(Folder::Inbox).size(), 1u);
+}
+
+// The store of another device of the network, kept open between two Sends, is opened
+// again when its file was replaced meanwhile: the second message reaches the new file.
+TEST_F(MapiTransport, AStoreReplacedBetweenTwoSendsGetsTheSecondMessage) {
+    namespace fs = std::filesystem;
+    const fs::path other = device.Root() / "other";
+    const fs::path spare = device.Root() / "spare";
+    ASSERT_EQ(setenv("XDG_DATA_HOME", (device.Root() / "data").c_str(), 1), 0);
+    std::string error;
+    for (const fs::path& root : {other, spare}) {
+        fs::create_directories(root);
+        ASSERT_NE(handset::mapi::MessageStore::Open(root, &error), nullptr) << error;
+    }
+    auto join = [&error](const fs::path& root, const char* number) {
+        ASSERT_TRUE(handset::device::SetRoot(root));
+        ASSERT_TRUE(handset::network::SetOwnNumber(number, &error)) << error;
+        ASSERT_TRUE(handset::network::Join(&error)) << error;
+    };
+    // What the file at the other device's path holds now.
+    auto inbox = [&] {
+        auto store = handset::mapi::MessageStore::OpenOther(other, &error);
+        auto messages = store ? store->List(Folder::Inbox, &error) : std::nullopt;
+        std::vector<std::string> subjects;
+        for (const auto& message : messages.value_or(std::vector<handset::mapi::StoredMessage>{})) {
+            subjects.push_back(message.subject.value_or(""));
+        }
+        return subjects;
+    };
+    join(other, "+15550200");
+    join(device.Root(), "+15550100");
+
+    ASSERT_EQ(Send({u"+15550200"}, u"first"), S_OK);
+    EXPECT_EQ(inbox(), std::vector<std::string>{"first"});
+    for (const char* file : {"store.db", "store.db-wal", "store.db-shm"}) {
+        if (fs::exists(other / file)) {
+            fs::rename(other / file, other / (std::string("old-") + file));
+        }
+        if (fs::exists(spare / file)) {
+            fs::rename(spare / file, other / file);
+        }
+    }
+    EXPECT_TRUE(inbox().empty()) << "the spare store is empty";
+    ASSERT_EQ(Send({u"+15550200"}, u"second"), S_OK);
+    EXPECT_EQ(inbox(), std::vector<std::string>{"second"});
+    unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

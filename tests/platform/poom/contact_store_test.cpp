@@ -98,6 +98,42 @@ TEST_F(ContactDatabase, AddsNothingWhenTheDatabaseFailsHalfway) {
     EXPECT_TRUE(listed->empty());
 }
 
+// The handset's count of the contacts is right after an add that failed halfway, and
+// the last contact is where the count says.
+TEST_F(ContactDatabase, TheHandsetCountsTheContactsAddedAroundAFailedAdd) {
+    Add({{"One", "", "", "1", "", ""}, {"Two", "", "", "2", "", ""}});
+    Sql(root_ / "contacts.db",
+        "CREATE TRIGGER refuse BEFORE INSERT ON contacts WHEN NEW.file_as = 'Refused'"
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    std::string error;
+    EXPECT_FALSE(Open(root_)->AddAll(
+        {{"Lost", "", "", "3", "", ""}, {"Refused", "", "", "4", "", ""}}, &error));
+    Sql(root_ / "contacts.db", "DROP TRIGGER refuse");
+    Add({{"Three", "", "", "5", "", ""}});
+
+    IPOutlookApp* application = CreateApplication();
+    ASSERT_NE(application, nullptr);
+    ASSERT_EQ(application->Logon(0), S_OK);
+    IFolder* folder = nullptr;
+    ASSERT_EQ(application->GetDefaultFolder(olFolderContacts, &folder), S_OK);
+    IPOutlookItemCollection* items = nullptr;
+    ASSERT_EQ(folder->get_Items(&items), S_OK);
+    int count = 0;
+    EXPECT_EQ(items->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 3);
+    IContact* last = nullptr;
+    ASSERT_EQ(items->Item(count, &last), S_OK);
+    BSTR name = nullptr;
+    EXPECT_EQ(last->get_FileAs(&name), S_OK);
+    EXPECT_EQ(Take(name), u"Three");
+    last->Release();
+    items->Release();
+    folder->Release();
+    application->Logoff();
+    application->Release();
+    CoUninitialize();
+}
+
 std::string FileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -334,6 +334,35 @@ TEST_F(ContactItems, KeepTheirContactsWhileTheDatabaseChangesAndAfterLogoff) {
     contact->Release();
 }
 
+// A collection of many contacts gives each one, in any order of asking, and none of those
+// added after it was made.
+TEST_F(ContactItems, OfManyContactsGiveEachInAnyOrderAndNoneAddedLater) {
+    std::vector<handset::poom::StoredContact> many;
+    for (int i = 0; i < 150; ++i) {
+        many.push_back(
+            {"Person " + std::to_string(i), "", "", "+1555" + std::to_string(7000 + i), "", ""});
+    }
+    Add(many);
+    IPOutlookItemCollection* all = nullptr;
+    ASSERT_EQ(folder->get_Items(&all), S_OK);
+    Add({{"Too Late", "", "", "+15550199", "", ""}});
+    int count = 0;
+    ASSERT_EQ(all->get_Count(&count), S_OK);
+    ASSERT_EQ(count, 155);
+    for (int index : {155, 6, 80, 154, 1}) {
+        IContact* contact = nullptr;
+        ASSERT_EQ(all->Item(index, &contact), S_OK);
+        BSTR name = nullptr;
+        ASSERT_EQ(contact->get_FileAs(&name), S_OK);
+        std::string expected = index > 5 ? "Person " + std::to_string(index - 6) : "Ann Berg";
+        EXPECT_EQ(Take(name), std::u16string(expected.begin(), expected.end())) << index;
+        contact->Release();
+    }
+    IContact* beyond = nullptr;
+    EXPECT_EQ(all->Item(156, &beyond), E_INVALIDARG);
+    all->Release();
+}
+
 TEST_F(ContactItems, HoldTheApplicationUntilTheLastOneIsReleased) {
     // The caller lets go of the application first; folder and items still work.
     application->Logoff();

@@ -84,13 +84,13 @@ TEST_P(ScreensReadViewHeader, ShowsItsLinesOverTheSeparatorAndTheTextBelow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreensReadViewHeader,
-    ::testing::Values(HeaderCase{"ReadReceived", "Ann", 0x01, "Sent: 4/5/2004 9:7:3",
+    ::testing::Values(HeaderCase{"ReadReceived", "Ann", 0x01, "Sent: 4/5/2004 9:07:03",
                                  "From: Ann <+15550100>", 22, 42, json::array({2, 64, 175, 200})},
-                      HeaderCase{"ReadWrittenHere", "Ann", 0x21, "Sent: 4/5/2004 9:7:3",
+                      HeaderCase{"ReadWrittenHere", "Ann", 0x21, "Sent: 4/5/2004 9:07:03",
                                  "To: Ann <+15550100>", 22, 42, json::array({2, 64, 175, 200})},
-                      HeaderCase{"WithoutFlags", "Ann", -1, "Sent: 4/5/2004 9:7:3",
+                      HeaderCase{"WithoutFlags", "Ann", -1, "Sent: 4/5/2004 9:07:03",
                                  "To: Ann <+15550100>", 22, 42, json::array({2, 64, 175, 200})},
-                      HeaderCase{"EmptyName", "", 0x01, "Sent: 4/5/2004 9:7:3",
+                      HeaderCase{"EmptyName", "", 0x01, "Sent: 4/5/2004 9:07:03",
                                  "From:  <+15550100>", 22, 42, json::array({2, 64, 175, 200})},
                       HeaderCase{"Unread", "Ann", 0x00, nullptr, "To: +15550100", 2, 22,
                                  json::array({2, 44, 175, 200})},

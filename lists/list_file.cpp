@@ -50,12 +50,13 @@ bool IsBlankListText(LPCWSTR text) {
 }
 
 void StoreListText(LPWSTR field, LPCWSTR source) {
-    size_t length = 0;
-    while (length < LIST_TEXT_SIZE - 1 && source[length] != 0) {
-        WCHAR c = source[length];
-        field[length] = c == u'|' ? u'\u00A6' : c == u'\n' ? u' ' : c;
-        length++;
+    // A cut keeps whole characters.
+    size_t length = CharacterCut(source, LIST_TEXT_SIZE - 1);
+    for (size_t i = 0; i < length; ++i) {
+        WCHAR c = source[i];
+        field[i] = c == u'|' ? u'\u00A6' : c == u'\n' ? u' ' : c;
     }
+    // Nor the first half of a pair whose second half is missing.
     if (length > 0 && IsHighSurrogate(field[length - 1])) {
         length--;
     }

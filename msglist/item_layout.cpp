@@ -50,10 +50,10 @@ int PreviewLength(HDC dc, const WCHAR* body, int itemWidth) {
         SIZE size = {};
         GetTextExtentExPointW(dc, body, n, 0, nullptr, nullptr, &size);
         if (size.cx >= limit) {
-            return n - 1;
+            return static_cast<int>(CharacterCut(body, static_cast<size_t>(n - 1)));
         }
     }
-    return length;
+    return static_cast<int>(CharacterCut(body, static_cast<size_t>(length)));
 }
 
 void FormatItemDate(const FILETIME& time, WCHAR* buffer, int size) {

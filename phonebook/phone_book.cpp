@@ -1,6 +1,8 @@
 // The phone book's lock, its busy flag and guard, and its end at shutdown.
 #include "phonebook/phone_book.h"
 
+#include <wcrt.h>
+
 #include "phonebook/phone_book_access.h"
 
 LONG PhoneBookBusy;
@@ -109,17 +111,11 @@ void ClosePhoneBook() {
 }
 
 void StorePhoneBookText(LPWSTR field, LPCWSTR text) {
-    int length = 0;
-    if (text != nullptr) {
-        while (length < PHONE_BOOK_TEXT_SIZE - 1 && text[length] != 0) {
-            field[length] = text[length];
-            ++length;
-        }
-    }
-    // A cut between the halves of a surrogate pair keeps neither.
-    if (length == PHONE_BOOK_TEXT_SIZE - 1 && text[length] >= 0xDC00 && text[length] <= 0xDFFF &&
-        field[length - 1] >= 0xD800 && field[length - 1] <= 0xDBFF) {
-        --length;
+    // A cut keeps whole characters: never half a surrogate pair or an accent without
+    // its letter.
+    size_t length = text != nullptr ? CharacterCut(text, PHONE_BOOK_TEXT_SIZE - 1) : 0;
+    for (size_t i = 0; i < length; ++i) {
+        field[i] = text[i];
     }
     field[length] = 0;
 }

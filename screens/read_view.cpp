@@ -39,7 +39,7 @@ void ShowRecord(HWND screen, const MessageRecord* record) {
         SYSTEMTIME sent = {};
         FileTimeToSystemTime(&record->time, &sent);
         WCHAR sentLine[SentLineLength];
-        swprintf(sentLine, SentLineLength, TEXT("Sent: %d/%d/%d %d:%d:%d"), sent.wMonth, sent.wDay,
+        swprintf(sentLine, SentLineLength, TEXT("Sent: %d/%d/%d %d:%02d:%02d"), sent.wMonth, sent.wDay,
                  sent.wYear, sent.wHour, sent.wMinute, sent.wSecond);
         swprintf(addressLine, AddressLineLength,
                  (record->flags & FlagFromMe) ? TEXT("To: %s <%s>") : TEXT("From: %s <%s>"),

@@ -44,11 +44,14 @@ int ReadChunk(FILE* file, WCHAR (&chunk)[ChunkSize]) {
 
 // Reads up to the next newline, or to the end of the file with `wholeRest`, into
 // `text`: at most 49 units, the text ending at a zero of the file, what does not fit
-// read and dropped, never half of a surrogate pair. The newline that ends a line is
-// not kept; with `wholeRest` every newline is. False when nothing could be read.
+// read and dropped, cut between whole characters (never half of a surrogate pair or a
+// letter without its accent). The newline that ends a line is not kept; with
+// `wholeRest` every newline is. False when nothing could be read.
 bool ReadSignatureText(FILE* file, LPWSTR text, bool wholeRest) {
+    // A few units beyond the limit tell where the character at the cut ends.
+    WCHAR read[LineLimit + 8];
     size_t length = 0;
-    bool ended = false; // a zero or the limit ended the text
+    bool ended = false; // a zero or the room ended the text
     bool readAny = false;
     WCHAR chunk[ChunkSize];
     for (int count; (count = ReadChunk(file, chunk)) > 0;) {
@@ -56,18 +59,20 @@ bool ReadSignatureText(FILE* file, LPWSTR text, bool wholeRest) {
         bool lineEnd = !wholeRest && chunk[count - 1] == u'\n';
         int units = lineEnd ? count - 1 : count;
         for (int i = 0; i < units && !ended; i++) {
-            ended = chunk[i] == 0 || length == LineLimit;
+            ended = chunk[i] == 0 || length == sizeof read / sizeof read[0];
             if (!ended) {
-                text[length++] = chunk[i];
+                read[length++] = chunk[i];
             }
         }
         if (lineEnd) {
             break;
         }
     }
-    if (length > 0 && IsHighSurrogate(text[length - 1])) {
+    length = CharacterCut(read, length, LineLimit);
+    if (length > 0 && IsHighSurrogate(read[length - 1])) {
         length--;
     }
+    std::copy_n(read, length, text);
     text[length] = 0;
     return readAny;
 }

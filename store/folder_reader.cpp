@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/surrogates.h"
 #include "store/property_read.h"
 #include "store/store_session.h"
 
@@ -28,8 +27,9 @@ void CopyText(WCHAR* to, const WCHAR* from, size_t most) {
 // Appends a recipient's name or number to its field, after ";" when the field has one.
 void AppendRecipientText(WCHAR* field, const WCHAR* value) {
     if (field[0] == 0) {
-        CopyText(field, value, PartLength);
-        field[PartLength] = 0;
+        size_t kept = CharacterCut(value, PartLength);
+        CopyText(field, value, kept);
+        field[kept] = 0;
         return;
     }
     size_t length = wcslen(field);
@@ -41,9 +41,7 @@ void AppendRecipientText(WCHAR* field, const WCHAR* value) {
 }
 
 void CopyPart(WCHAR* field, const WCHAR* start, size_t length) {
-    if (length > PartLength) {
-        length = PartLength;
-    }
+    length = CharacterCut(start, length, PartLength);
     wcsncpy(field, start, length);
     field[length] = 0;
 }
@@ -133,13 +131,11 @@ bool StoreSession::ReadMessage(IMessage* message, MessageRecord* record) {
         lastError = 50014;
         return false;
     }
-    CopyText(record->body, value->Value.lpszW, RecordBodyLength - 1);
-    record->body[RecordBodyLength - 1] = 0;
-    // A cut after the first half of a pair would leave half a character, which a
-    // forward would then send on.
-    if (IsHighSurrogate(record->body[RecordBodyLength - 2])) {
-        record->body[RecordBodyLength - 2] = 0;
-    }
+    // A cut inside a character (half a surrogate pair, a letter without its accent, part
+    // of an emoji sequence) would leave a broken one, which a forward would send on.
+    size_t kept = CharacterCut(value->Value.lpszW, RecordBodyLength - 1);
+    CopyText(record->body, value->Value.lpszW, kept);
+    record->body[kept] = 0;
     MAPIFreeBuffer(value);
 
     // The entry identifier is read as the store expects and not used.

@@ -77,6 +77,8 @@ void ShowModem(std::ostream& out);
 nlohmann::json ModemJson();
 // An `sms list --json` line with the encoding and the number of parts of its text.
 std::string WithSegments(const std::string& line, const std::optional<std::string>& text);
+// What an import reports: "imported 1 message", "imported 3 messages".
+std::string ImportedLine(size_t count, const char* one, const char* many);
 // devices, wait-for-device, power-off: which handsets run, and starting and stopping them.
 void AddDevicesCommands(vantorel::cli::CommandLine& line, Console& console);
 // key, type, menu, dump, screenshot, wait, clock, script: on the running handset.

@@ -89,3 +89,7 @@ std::unique_ptr<handset::control::Client> Console::Handset() {
     }
     return client;
 }
+
+std::string ImportedLine(size_t count, const char* one, const char* many) {
+    return "imported " + std::to_string(count) + " " + (count == 1 ? one : many) + "\n";
+}

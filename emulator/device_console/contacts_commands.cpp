@@ -93,7 +93,7 @@ int Import(const std::string& file, Console& console) {
     if (!store->AddAll(contacts, &console.error)) {
         return kFailed;
     }
-    *console.out << "imported " << contacts.size() << " contacts\n";
+    *console.out << ImportedLine(contacts.size(), "contact", "contacts");
     return kDone;
 }
 

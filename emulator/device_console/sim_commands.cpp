@@ -137,7 +137,7 @@ int Import(const std::string& file, Console& console) {
     if (!card->StoreAll(*entries, &console.error)) {
         return kFailed;
     }
-    *console.out << "imported " << entries->size() << " entries\n";
+    *console.out << ImportedLine(entries->size(), "entry", "entries");
     return kDone;
 }
 

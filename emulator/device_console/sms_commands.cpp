@@ -133,7 +133,7 @@ int Import(const std::string& file, Console& console) {
     if (!store->DeliverAll(*messages, &console.error)) {
         return kFailed;
     }
-    *console.out << "imported " << messages->size() << " messages\n";
+    *console.out << ImportedLine(messages->size(), "message", "messages");
     return kDone;
 }
 

@@ -5,8 +5,10 @@
 
 namespace handset::controls {
 
-// Compares names without regard to case (ASCII and Latin-1 letters); names that differ
-// only in case are equal. Negative, 0 or positive.
+// Compares names by the collation of the device's locale (the "locale" setting, such as
+// "de" or "sv_SE"), or the root collation when it has none: accents after base letters,
+// without regard to case in every script, so names that differ only in case are equal.
+// Negative, 0 or positive.
 int CompareNames(std::u16string_view a, std::u16string_view b);
 
 // Where `name` goes among `count` names kept in ascending order (`nameAt(i)` gives

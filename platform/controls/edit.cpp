@@ -2,6 +2,7 @@
 // to the parent after every change.
 #include <aygshell.h>
 #include <commctrl.h>
+#include <wcrt.h>
 
 #include <algorithm>
 #include <string>
@@ -128,11 +129,11 @@ bool ChangedRows(const RECT& client, const EditState& state, const Shown& before
     int first = std::min(before.caretLine, state.layout.LineOf(state.text.Caret()));
     int last = std::max(before.caretLine, state.layout.LineOf(state.text.Caret()));
     for (size_t i = 0; i < count; ++i) {
-        bool same = i < lines.size() && i < before.lines.size() &&
-                    lines[i].start == before.lines[i].start && lines[i].end == before.lines[i].end &&
-                    text.compare(lines[i].start, lines[i].end - lines[i].start, before.text,
-                                 before.lines[i].start,
-                                 before.lines[i].end - before.lines[i].start) == 0;
+        bool same =
+            i < lines.size() && i < before.lines.size() &&
+            lines[i].start == before.lines[i].start && lines[i].end == before.lines[i].end &&
+            text.compare(lines[i].start, lines[i].end - lines[i].start, before.text,
+                         before.lines[i].start, before.lines[i].end - before.lines[i].start) == 0;
         if (!same) {
             first = std::min(first, static_cast<int>(i));
             last = std::max(last, static_cast<int>(i));
@@ -269,8 +270,9 @@ bool MoveVertically(HWND window, EditState& state, int direction, bool apply) {
     if (apply) {
         {
             StateLock lock(StateMutex());
-            state.text.MoveCaret(
-                state.layout.PositionAt(line, state.layout.XOf(state.text.Caret())));
+            // A character's width lies on its first unit, so its end is as near.
+            state.text.MoveCaret(state.text.CharacterEnd(
+                state.layout.PositionAt(line, state.layout.XOf(state.text.Caret()))));
         }
         ShowCaret(window, state);
     }
@@ -344,7 +346,7 @@ LRESULT GetText(const EditState& state, WPARAM size, LPWSTR buffer) {
         return 0;
     }
     const std::u16string& text = state.text.Text();
-    size_t copied = std::min(text.size(), static_cast<size_t>(size) - 1);
+    size_t copied = CharacterCut(text.c_str(), text.size(), static_cast<size_t>(size) - 1);
     std::copy_n(text.data(), copied, buffer);
     buffer[copied] = 0;
     return static_cast<LRESULT>(copied);

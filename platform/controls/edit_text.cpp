@@ -1,5 +1,8 @@
 #include "edit_text.h"
 
+#include <wcrt.h>
+
+#include <algorithm>
 #include <limits>
 
 namespace handset::controls {
@@ -9,12 +12,8 @@ void EditText::SetLimit(size_t limit) {
 }
 
 void EditText::Replace(std::u16string_view text) {
-    text_.assign(text.substr(0, limit_));
-    // A cut through "\r\n" would leave half a line break.
-    if (text.size() > limit_ && !text_.empty() && text_.back() == u'\r' &&
-        text[text_.size()] == u'\n') {
-        text_.pop_back();
-    }
+    // A cut keeps whole characters, "\r\n" among them.
+    text_.assign(text.substr(0, CharacterCut(text.data(), text.size(), limit_)));
     anchor_ = caret_ = 0;
 }
 
@@ -68,24 +67,30 @@ void EditText::MoveCaret(size_t position) {
     anchor_ = caret_ = Clamp(static_cast<long>(position));
 }
 
+// The caret steps over whole user-perceived characters ("\r\n", a surrogate pair, a
+// letter with its accents, an emoji sequence), in the text's logical order.
 size_t EditText::PositionBefore(size_t position) const {
     if (position == 0) {
         return 0;
     }
-    if (position >= 2 && text_[position - 2] == u'\r' && text_[position - 1] == u'\n') {
-        return position - 2;
-    }
-    return position - 1;
+    return CharacterCut(text_.data(), text_.size(), std::min(position, text_.size()) - 1);
 }
 
 size_t EditText::PositionAfter(size_t position) const {
     if (position >= text_.size()) {
         return text_.size();
     }
-    if (text_[position] == u'\r' && position + 1 < text_.size() && text_[position + 1] == u'\n') {
-        return position + 2;
+    size_t next = position + 1;
+    while (next < text_.size() && CharacterCut(text_.data(), text_.size(), next) != next) {
+        ++next;
     }
-    return position + 1;
+    return next;
+}
+
+size_t EditText::CharacterEnd(size_t position) const {
+    position = std::min(position, text_.size());
+    return CharacterCut(text_.data(), text_.size(), position) == position ? position
+                                                                          : PositionAfter(position);
 }
 
 } // namespace handset::controls

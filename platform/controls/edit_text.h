@@ -37,6 +37,8 @@ class EditText {
     // The caret position one character to the left or right (a line break is one step).
     size_t PositionBefore(size_t position) const;
     size_t PositionAfter(size_t position) const;
+    // `position`, or the end of the character it lies inside.
+    size_t CharacterEnd(size_t position) const;
 
   private:
     size_t Clamp(long position) const;

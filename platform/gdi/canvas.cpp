@@ -61,14 +61,14 @@ void BlendFour(uint32_t* pixels, const uint8_t* coverage, uint32_t pixel) {
     const __m128i half = _mm_set1_epi16(128);
     const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), zero);
     __m128i alpha = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
-    alpha = _mm_unpacklo_epi16(alpha, alpha);                 // a0 a0 a1 a1 a2 a2 a3 a3
+    alpha = _mm_unpacklo_epi16(alpha, alpha);                   // a0 a0 a1 a1 a2 a2 a3 a3
     const __m128i alphaLow = _mm_unpacklo_epi32(alpha, alpha);  // a0 x4, a1 x4
     const __m128i alphaHigh = _mm_unpackhi_epi32(alpha, alpha); // a2 x4, a3 x4
     const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
     auto blend = [&](__m128i d, __m128i a) {
-        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, a),
-                                                _mm_mullo_epi16(d, _mm_sub_epi16(full, a))),
-                                  half);
+        __m128i x = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))),
+            half);
         return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
     };
     const __m128i low = blend(_mm_unpacklo_epi8(dst, zero), alphaLow);
@@ -191,7 +191,8 @@ void Canvas::Blend(long x, long y, const Glyph& glyph, COLORREF color) {
     const uint32_t pixel = PixelFromColor(color);
     const long width = r.right - r.left;
     for (long sy = r.top; sy < r.bottom; ++sy) {
-        const uint8_t* coverage = glyph.coverage.data() + (sy - top) * glyph.width + (r.left - left);
+        const uint8_t* coverage =
+            glyph.coverage.data() + (sy - top) * glyph.width + (r.left - left);
         uint32_t* row = surface_->pixels.data() + sy * surface_->width + r.left;
         long i = 0;
 #ifdef __SSE2__

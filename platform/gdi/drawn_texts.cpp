@@ -22,17 +22,26 @@ std::map<HWND, std::vector<Record>>& Records() {
 // The names of the files that draw the characters of `text`, in order of first use.
 std::vector<std::string> FilesOf(GlyphSource& source, const std::u16string& text) {
     std::vector<std::string> files;
+    auto add = [&](const FontFace& face) {
+        const std::string& path = face.File().path;
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        if (std::find(files.begin(), files.end(), name) == files.end())
+            files.push_back(std::move(name));
+    };
     const int n = static_cast<int>(text.size());
+    bool shaped = false;
+    source.Measure(text.data(), n, &shaped);
+    if (shaped) {
+        for (const FontFace* face : source.Shaped(text).faces)
+            add(*face);
+        return files;
+    }
     for (int i = 0; i < n;) {
         int units;
         char32_t cp = CodePointAt(text.data(), i, n, &units);
         i += units;
-        if (IsControl(cp))
-            continue;
-        const std::string& path = source.FaceFor(cp).File().path;
-        std::string name = path.substr(path.find_last_of('/') + 1);
-        if (std::find(files.begin(), files.end(), name) == files.end())
-            files.push_back(std::move(name));
+        if (!IsControl(cp))
+            add(source.FaceFor(cp));
     }
     return files;
 }

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
+#include <hb-ft.h>
 
 #include <algorithm>
 #include <map>
@@ -82,11 +83,9 @@ struct FontFace::Impl {
     }
 };
 
-std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm,
-                                        int widthPercent) {
+std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm, int widthPercent) {
     // Never torn down: another thread may still draw while the process exits.
-    static auto& cache =
-        *new std::map<std::tuple<FontFile, int, int>, std::shared_ptr<FontFace>>;
+    static auto& cache = *new std::map<std::tuple<FontFile, int, int>, std::shared_ptr<FontFace>>;
     auto key = std::make_tuple(file, pixelsPerEm, widthPercent);
     auto it = cache.find(key);
     if (it != cache.end())
@@ -158,15 +157,23 @@ int FontFace::PixelsPerEmForCell(const FontFile& file, int cellHeight) {
 FontFace::FontFace(std::unique_ptr<Impl> impl, FontFile file, int pixelsPerEm)
     : impl_(std::move(impl)), file_(std::move(file)), pixelsPerEm_(pixelsPerEm) {}
 
-FontFace::~FontFace() = default;
-
-bool FontFace::HasGlyph(char32_t cp) {
-    return FT_Get_Char_Index(impl_->face, cp) != 0;
+FontFace::~FontFace() {
+    if (shapingFont_)
+        hb_font_destroy(shapingFont_);
+    if (fileFont_)
+        hb_font_destroy(fileFont_);
 }
 
-bool FontFace::Load(char32_t cp, bool render) {
+bool FontFace::HasGlyph(char32_t cp) {
+    return GlyphIndex(cp) != 0;
+}
+
+unsigned FontFace::GlyphIndex(char32_t cp) {
+    return FT_Get_Char_Index(impl_->face, cp);
+}
+
+bool FontFace::Load(unsigned index, bool render) {
     FT_Face face = impl_->face;
-    FT_UInt index = FT_Get_Char_Index(face, cp);
     if (FT_Load_Glyph(face, index, strikeScale_ > 0 ? FT_LOAD_COLOR : FT_LOAD_DEFAULT) != 0)
         return false;
     if (render && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
@@ -177,7 +184,7 @@ bool FontFace::Load(char32_t cp, bool render) {
 int FontFace::Advance(char32_t cp) {
     if (IsControl(cp))
         return 0;
-    if (!Load(cp, false))
+    if (!Load(FT_Get_Char_Index(impl_->face, cp), false))
         return 0;
     const long advance = impl_->face->glyph->advance.x;
     if (strikeScale_ > 0)
@@ -209,11 +216,65 @@ int FontFace::MaxLatinWidth() {
 }
 
 const Glyph& FontFace::GlyphOf(char32_t cp) {
-    auto it = glyphs_.find(cp);
+    static const Glyph none;
+    if (IsControl(cp))
+        return none;
+    // Text without shaping looks its glyphs up by character, many times a paint.
+    auto it = byCodePoint_.find(cp);
+    if (it != byCodePoint_.end())
+        return *it->second;
+    const Glyph& glyph = GlyphAt(FT_Get_Char_Index(impl_->face, cp));
+    byCodePoint_.emplace(cp, &glyph);
+    return glyph;
+}
+
+namespace {
+
+// Shaping asks for the advance of each glyph of every text; loading a hinted glyph for
+// it each time would cost more than the shaping itself, so each face keeps them.
+hb_position_t KeptAdvance(hb_font_t*, void* face, hb_codepoint_t glyph, void*) {
+    return static_cast<FontFace*>(face)->ShapingAdvance(glyph);
+}
+
+hb_font_funcs_t* KeptAdvanceFuncs() {
+    static hb_font_funcs_t* const funcs = [] {
+        hb_font_funcs_t* f = hb_font_funcs_create();
+        hb_font_funcs_set_glyph_h_advance_func(f, KeptAdvance, nullptr, nullptr);
+        hb_font_funcs_make_immutable(f);
+        return f;
+    }();
+    return funcs;
+}
+
+} // namespace
+
+hb_font_t* FontFace::ShapingFont() {
+    if (!shapingFont_) {
+        // Advances as the face loads its glyphs: hinted, whole pixels, as text without
+        // shaping measures them. Everything but the advances comes from the file's own.
+        fileFont_ = hb_ft_font_create_referenced(impl_->face);
+        hb_ft_font_set_load_flags(fileFont_, IsColor() ? FT_LOAD_COLOR : FT_LOAD_DEFAULT);
+        shapingFont_ = hb_font_create_sub_font(fileFont_);
+        hb_font_set_funcs(shapingFont_, KeptAdvanceFuncs(), this, nullptr);
+    }
+    return shapingFont_;
+}
+
+int FontFace::ShapingAdvance(unsigned glyph) {
+    auto it = shapingAdvances_.find(glyph);
+    if (it != shapingAdvances_.end())
+        return it->second;
+    const int advance = hb_font_get_glyph_h_advance(fileFont_, glyph);
+    shapingAdvances_.emplace(glyph, advance);
+    return advance;
+}
+
+const Glyph& FontFace::GlyphAt(unsigned index) {
+    auto it = glyphs_.find(index);
     if (it != glyphs_.end())
         return it->second;
     Glyph glyph;
-    if (!IsControl(cp) && Load(cp, true)) {
+    if (Load(index, true)) {
         FT_GlyphSlot slot = impl_->face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && strikeScale_ > 0) {
@@ -231,7 +292,7 @@ const Glyph& FontFace::GlyphOf(char32_t cp) {
             }
         }
     }
-    return glyphs_.emplace(cp, std::move(glyph)).first->second;
+    return glyphs_.emplace(index, std::move(glyph)).first->second;
 }
 
 // The loaded colour bitmap scaled down to the size, each pixel the average of the

@@ -16,6 +16,8 @@
 
 #include "font_files.h"
 
+struct hb_font_t;
+
 namespace handset::gdi {
 
 // An anti-aliased glyph image placed relative to the pen on the baseline: drawn in the
@@ -57,10 +59,23 @@ class FontFace {
     int Advance(char32_t cp);
     const Glyph& GlyphOf(char32_t cp);
 
+    // A colour bitmap face (emoji).
+    bool IsColor() const { return strikeScale_ > 0; }
+    // The glyph of `cp` in the file (0, the missing glyph, when it has none).
+    unsigned GlyphIndex(char32_t cp);
+    // The image of glyph `index` of the file, as shaping names glyphs.
+    const Glyph& GlyphAt(unsigned index);
+    // The face for shaping: its positions are in 64ths of the face's own pixels, which
+    // for a colour face are the strike's (PositionScale() turns them into the size's).
+    hb_font_t* ShapingFont();
+    double PositionScale() const { return strikeScale_ > 0 ? strikeScale_ : 1.0; }
+    // The advance of glyph `index` for shaping, in 64ths of the face's pixels.
+    int ShapingAdvance(unsigned index);
+
   private:
     struct Impl;
     FontFace(std::unique_ptr<Impl> impl, FontFile file, int pixelsPerEm);
-    bool Load(char32_t cp, bool render);
+    bool Load(unsigned index, bool render);
     static std::shared_ptr<FontFace> GetStrike(const FontFile& file, int pixelsPerEm);
     Glyph ScaledColorGlyph() const;
 
@@ -71,7 +86,11 @@ class FontFace {
     int cellHeight_ = 0;
     int maxLatin_ = -1;
     double strikeScale_ = 0; // a colour strike's scale to the size; 0 for outlines
-    std::unordered_map<char32_t, Glyph> glyphs_;
+    std::unordered_map<unsigned, Glyph> glyphs_;             // by glyph index
+    std::unordered_map<char32_t, const Glyph*> byCodePoint_; // into glyphs_
+    hb_font_t* fileFont_ = nullptr;                          // the file's own, through FreeType
+    hb_font_t* shapingFont_ = nullptr;                       // the same, with the advances kept
+    std::unordered_map<unsigned, int> shapingAdvances_;
 };
 
 inline bool IsControl(char32_t cp) {

@@ -14,13 +14,12 @@
 #include <sstream>
 #include <system_error>
 
-
 namespace handset::gdi {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "vantorel fonts 1";
+constexpr const char* kHeader = "vantorel fonts 2";
 // $XDG_CACHE_HOME/vantorel/fonts.cache, by default ~/.cache/vantorel/fonts.cache;
 // empty when there is neither.
 fs::path CachePath() {
@@ -40,10 +39,9 @@ fs::path CachePath() {
 
 // What fontconfig reads besides its configuration files: where those are, and where
 // the user's own configuration and fonts would be.
-constexpr const char* kEnvironment[] = {"FONTCONFIG_FILE", "FONTCONFIG_PATH",
-                                        "FONTCONFIG_SYSROOT", "HOME",
-                                        "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                        "XDG_CACHE_HOME"};
+constexpr const char* kEnvironment[] = {
+    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
+    "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME"};
 
 FcPattern* Pattern(FcConfig* config, const char* family, bool bold) {
     FcPattern* pattern = FcPatternCreate();
@@ -80,12 +78,16 @@ FontFile Match(FcConfig* config, const char* family, bool bold) {
 
 // Outlines, and colour bitmaps (emoji), which are scaled to the text; plain bitmap
 // faces come in fixed sizes only.
+bool IsColour(const FcPattern* font) {
+    FcBool color = FcFalse;
+    FcPatternGetBool(font, FC_COLOR, 0, &color);
+    return color;
+}
+
 bool IsDrawable(const FcPattern* font) {
     FcBool scalable = FcFalse;
-    FcBool color = FcFalse;
     FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
-    FcPatternGetBool(font, FC_COLOR, 0, &color);
-    return scalable || color;
+    return scalable || IsColour(font);
 }
 
 void AppendRange(std::string* text, char32_t first, char32_t last) {
@@ -150,7 +152,9 @@ std::vector<std::string> UserConfigPaths() {
     std::vector<std::string> paths;
     const char* home = std::getenv("HOME");
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string configHome = config && *config ? config : home ? std::string(home) + "/.config" : "";
+    std::string configHome = config && *config ? config
+                             : home            ? std::string(home) + "/.config"
+                                               : "";
     if (!configHome.empty()) {
         paths.push_back(configHome + "/fontconfig/fonts.conf");
         paths.push_back(configHome + "/fontconfig/conf.d");
@@ -205,7 +209,7 @@ std::string FontFileSet::StateOf(const std::string& source) {
         const char* value = std::getenv(source.c_str() + 4);
         return value ? std::string("=") + value : "unset";
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(source.c_str() + 5, &st) != 0)
         return "absent";
     char buffer[96];
@@ -263,7 +267,8 @@ FontFileSet FontFileSet::LookUp() {
                     continue;
                 auto [it, added] = known.emplace(file, static_cast<int>(set.fonts_.size()));
                 if (added) {
-                    set.fonts_.push_back(Font{std::move(file), {}, std::nullopt});
+                    set.fonts_.push_back(
+                        Font{std::move(file), IsColour(sorted->fonts[i]) != 0, {}, std::nullopt});
                     const size_t start = text.size();
                     AppendRanges(&text, charset);
                     spans.emplace_back(start, text.size() - start);
@@ -299,13 +304,14 @@ bool FontFileSet::Write(const fs::path& cache) const {
                 continue;
             if (!Printable(file.path))
                 return false;
-            out << "face " << narrow << ' ' << bold << ' ' << file.index << ' ' << file.path << '\n';
+            out << "face " << narrow << ' ' << bold << ' ' << file.index << ' ' << file.path
+                << '\n';
         }
     }
     for (const Font& font : fonts_) {
         if (!Printable(font.file.path))
             return false;
-        out << "font " << font.file.index << ' ' << font.file.path << '\n';
+        out << "font " << font.file.index << ' ' << font.colour << ' ' << font.file.path << '\n';
         out << "chars " << font.charsetText << '\n';
     }
     for (int bold = 0; bold < 2; ++bold) {
@@ -377,7 +383,16 @@ std::optional<FontFileSet> FontFileSet::Read(const fs::path& cache) {
                 return std::nullopt;
         } else if (StartsWith(line, "font")) {
             Font font;
-            if (!ParseFile(line.substr(5), &font.file) || i + 2 >= lines.size() ||
+            // "font INDEX COLOUR PATH", COLOUR 0 or 1 after the index.
+            std::string_view rest = line.substr(5);
+            size_t space = rest.find(' ');
+            if (space == std::string_view::npos || rest.size() < space + 4 ||
+                (rest[space + 1] != '0' && rest[space + 1] != '1') || rest[space + 2] != ' ')
+                return std::nullopt;
+            font.colour = rest[space + 1] == '1';
+            std::string fileText =
+                std::string(rest.substr(0, space)) + std::string(rest.substr(space + 2));
+            if (!ParseFile(fileText, &font.file) || i + 2 >= lines.size() ||
                 lines[i + 1].compare(0, 6, "chars ") != 0)
                 return std::nullopt;
             font.charsetText = lines[++i].substr(6);
@@ -447,7 +462,13 @@ bool FontFileSet::Holds(const Font& font, char32_t cp) {
     return it != ranges.begin() && cp <= std::prev(it)->second;
 }
 
-FontFile FontFileSet::Fallback(char32_t cp, bool bold) const {
+FontFile FontFileSet::Fallback(char32_t cp, bool bold, bool colour) const {
+    if (colour) {
+        for (int index : orders_[bold]) {
+            if (fonts_[index].colour && Holds(fonts_[index], cp))
+                return fonts_[index].file;
+        }
+    }
     for (int index : orders_[bold]) {
         if (Holds(fonts_[index], cp))
             return fonts_[index].file;
@@ -476,8 +497,8 @@ const FontFile& FaceFile(const std::string& faceName, bool bold) {
     return TheFiles().Face(IsNarrowFace(faceName), bold);
 }
 
-FontFile FallbackFile(char32_t cp, bool bold) {
-    return TheFiles().Fallback(cp, bold);
+FontFile FallbackFile(char32_t cp, bool bold, bool colour) {
+    return TheFiles().Fallback(cp, bold, colour);
 }
 
 } // namespace handset::gdi

@@ -40,8 +40,9 @@ bool IsNarrowFace(const std::string& faceName);
 const FontFile& FaceFile(const std::string& faceName, bool bold);
 
 // The installed file that fontconfig ranks first among those holding `cp`, for text
-// whose own face lacks it; empty when no installed font has it. Under the drawing lock.
-FontFile FallbackFile(char32_t cp, bool bold);
+// whose own face lacks it; with `colour`, a colour face (emoji) that holds it comes
+// before every other. Empty when no installed font has it. Under the drawing lock.
+FontFile FallbackFile(char32_t cp, bool bold, bool colour = false);
 
 // Everything the fonts need from fontconfig: the four faces, and every drawable
 // installed face with the characters it holds, in fontconfig's order of preference for
@@ -61,12 +62,13 @@ class FontFileSet {
 
     const FontFile& Face(bool narrow, bool bold) const { return faces_[narrow][bold]; }
     // The characters of a face are read the first time a character is looked for in it.
-    FontFile Fallback(char32_t cp, bool bold) const;
+    FontFile Fallback(char32_t cp, bool bold, bool colour = false) const;
 
   private:
     using Ranges = std::vector<std::pair<char32_t, char32_t>>; // inclusive, ascending
     struct Font {
         FontFile file;
+        bool colour = false;
         std::string_view charsetText; // in text_, until parsed into `ranges`
         mutable std::optional<Ranges> ranges;
     };

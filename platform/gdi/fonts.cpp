@@ -94,7 +94,7 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics) {
     metrics->tmDescent = font.height - font.ascent;
     metrics->tmInternalLeading = std::max(0, font.height - face.PixelsPerEm());
     metrics->tmExternalLeading = 0;
-    metrics->tmAveCharWidth = font.glyphs->UnitAdvance(u"x", 0, 1);
+    metrics->tmAveCharWidth = font.glyphs->CodePointAdvance(U'x');
     metrics->tmMaxCharWidth = face.MaxLatinWidth();
     metrics->tmWeight = font.weight;
     metrics->tmDigitizedAspectX = 96;

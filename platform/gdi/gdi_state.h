@@ -51,7 +51,7 @@ struct Object {
 struct DeviceContext {
     Surface* surface = nullptr;
     POINT origin{};
-    RECT clip{}; // surface pixels, already within the surface's bounds when drawing
+    RECT clip{};   // surface pixels, already within the surface's bounds when drawing
     RECT damage{}; // surface pixels drawn so far; empty while nothing was drawn
     HWND owner = nullptr;
 

@@ -42,8 +42,7 @@ std::shared_ptr<GlyphSource> GlyphSource::Get(const FontFile& file, bool bold, i
     return source;
 }
 
-GlyphSource::GlyphSource(std::shared_ptr<FontFace> primary, bool bold)
-    : bold_(bold) {
+GlyphSource::GlyphSource(std::shared_ptr<FontFace> primary, bool bold) : bold_(bold) {
     rows_.assign(kCodePoints >> 8, UnknownRow());
     faces_.push_back(std::move(primary));
 }
@@ -52,7 +51,58 @@ int GlyphSource::SlowUnitAdvance(const char16_t* text, int i, int count) {
     if (IsLowSurrogate(text[i]) && i > 0 && IsHighSurrogate(text[i - 1]))
         return 0;
     int units;
-    return CodePointAdvance(CodePointAt(text, i, count, &units));
+    return KnownOrLookUp(CodePointAt(text, i, count, &units));
+}
+
+bool GlyphSource::Advances(const char16_t* text, int count, std::vector<int>* advances,
+                           std::vector<uint8_t>* starts) {
+    const size_t n = static_cast<size_t>(std::max(count, 0));
+    advances->resize(n);
+    starts->resize(n);
+    for (int i = 0; i < count; ++i) {
+        const int advance = UnitAdvance(text, i, count);
+        if (advance < 0) {
+            const ShapedText& shaped = Shaped(std::u16string_view(text, n));
+            *advances = shaped.advances;
+            *starts = shaped.starts;
+            return true;
+        }
+        (*advances)[static_cast<size_t>(i)] = advance;
+        (*starts)[static_cast<size_t>(i)] =
+            !(IsLowSurrogate(text[i]) && i > 0 && IsHighSurrogate(text[i - 1]));
+    }
+    return false;
+}
+
+const ShapedText& GlyphSource::Shaped(std::u16string_view text) {
+    for (auto it = shaped_.begin(); it != shaped_.end(); ++it) {
+        if (it->first == text) {
+            if (it != shaped_.begin())
+                shaped_.splice(shaped_.begin(), shaped_, it);
+            return shaped_.front().second;
+        }
+    }
+    // A screen draws a handful of texts at a time: the message and its header, the
+    // lines of a field.
+    constexpr size_t kKept = 16;
+    if (shaped_.size() == kKept)
+        shaped_.pop_back();
+    ShapedText shaped = ShapeText(*this, text);
+    shaped_.emplace_front(std::u16string(text), std::move(shaped));
+    return shaped_.front().second;
+}
+
+int GlyphSource::ShapedCodePointWidth(char32_t cp) {
+    char16_t units[2];
+    int n = 1;
+    if (cp >= 0x10000) {
+        units[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        units[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        n = 2;
+    } else {
+        units[0] = static_cast<char16_t>(cp);
+    }
+    return static_cast<int>(Shaped(std::u16string_view(units, static_cast<size_t>(n))).width);
 }
 
 long GlyphSource::MeasurePrefix(const char16_t* text, int count) {
@@ -73,10 +123,15 @@ long GlyphSource::MeasurePrefix(const char16_t* text, int count) {
     }
     if (lastWidths_.empty())
         lastWidths_.push_back(0);
-    lastText_.append(text + known, n - known);
+    // Only the text before its first character that needs shaping is kept: from there
+    // on every prefix is shaped whole.
     long width = lastWidths_[known];
     for (size_t i = known; i < n; ++i) {
-        width += UnitAdvance(text, static_cast<int>(i), count);
+        const int advance = UnitAdvance(text, static_cast<int>(i), count);
+        if (advance < 0)
+            return Measure(text, count);
+        width += advance;
+        lastText_.push_back(text[i]);
         lastWidths_.push_back(width);
     }
     return width;
@@ -89,7 +144,8 @@ int GlyphSource::LookUpAdvance(char32_t cp) {
             loneSurrogate_ = std::clamp(FaceFor(cp).Advance(cp), 0, 0x7FFF);
         return loneSurrogate_;
     }
-    const int advance = std::clamp(FaceFor(cp).Advance(cp), 0, 0x7FFF);
+    const int advance =
+        NeedsShaping(cp) ? kNeedsShaping : std::clamp(FaceFor(cp).Advance(cp), 0, 0x7FFF);
     if (cp < kCodePoints) {
         int16_t*& row = rows_[cp >> 8];
         if (row == UnknownRow()) {
@@ -103,13 +159,19 @@ int GlyphSource::LookUpAdvance(char32_t cp) {
     return advance;
 }
 
-int GlyphSource::FaceIndex(char32_t cp) {
-    auto it = faceOf_.find(cp);
-    if (it != faceOf_.end())
+int GlyphSource::FaceIndex(char32_t cp, bool emoji) {
+    auto& faceOf = faceOf_[emoji];
+    auto it = faceOf.find(cp);
+    if (it != faceOf.end())
         return it->second;
     int index = 0;
-    if (!IsControl(cp) && !faces_[0]->HasGlyph(cp) && faces_.size() < 0xFF) {
-        FontFile file = FallbackFile(cp, bold_);
+    // An emoji is drawn in colour even where the text face has a plain glyph of it.
+    const bool own = !emoji && faces_[0]->HasGlyph(cp);
+    // No face holds a lone surrogate: it is the text face's missing glyph, without a search.
+    if (!IsControl(cp) && !IsSurrogate(cp) && !own && faces_.size() < 0xFF) {
+        FontFile file = FallbackFile(cp, bold_, emoji);
+        if (file.empty() && faces_[0]->HasGlyph(cp))
+            file = faces_[0]->File();
         if (!file.empty()) {
             auto known = std::find_if(faces_.begin(), faces_.end(),
                                       [&](const auto& face) { return face->File() == file; });
@@ -121,7 +183,7 @@ int GlyphSource::FaceIndex(char32_t cp) {
             }
         }
     }
-    faceOf_.emplace(cp, static_cast<uint8_t>(index));
+    faceOf.emplace(cp, static_cast<uint8_t>(index));
     return index;
 }
 

@@ -21,11 +21,12 @@ void RgbRow(const uint32_t* source, int width, int scale, png_byte* out) {
         // Four pixels are three words of RGB bytes (in a little-endian host's order).
         for (; std::endian::native == std::endian::little && x + 4 <= width; x += 4, out += 12) {
             const uint32_t a = source[x], b = source[x + 1], c = source[x + 2], d = source[x + 3];
-            const uint32_t words[3] = {
-                ((a >> 16) & 0xFF) | (a & 0xFF00) | ((a & 0xFF) << 16) | (((b >> 16) & 0xFF) << 24),
-                ((b >> 8) & 0xFF) | ((b & 0xFF) << 8) | (((c >> 16) & 0xFF) << 16) |
-                    (((c >> 8) & 0xFF) << 24),
-                (c & 0xFF) | (((d >> 16) & 0xFF) << 8) | (((d >> 8) & 0xFF) << 16) | ((d & 0xFF) << 24)};
+            const uint32_t words[3] = {((a >> 16) & 0xFF) | (a & 0xFF00) | ((a & 0xFF) << 16) |
+                                           (((b >> 16) & 0xFF) << 24),
+                                       ((b >> 8) & 0xFF) | ((b & 0xFF) << 8) |
+                                           (((c >> 16) & 0xFF) << 16) | (((c >> 8) & 0xFF) << 24),
+                                       (c & 0xFF) | (((d >> 16) & 0xFF) << 8) |
+                                           (((d >> 8) & 0xFF) << 16) | ((d & 0xFF) << 24)};
             std::memcpy(out, words, sizeof words);
         }
         for (; x < width; ++x, out += 3) {
@@ -65,8 +66,8 @@ bool WriteImage(FILE* file, const Surface& surface, int scale) {
     png_set_compression_level(png, 1);
     png_write_info(png, info);
     for (int y = 0; y < surface.height; ++y) {
-        RgbRow(surface.pixels.data() + static_cast<size_t>(y) * surface.width, surface.width,
-               scale, row.data());
+        RgbRow(surface.pixels.data() + static_cast<size_t>(y) * surface.width, surface.width, scale,
+               row.data());
         for (int k = 0; k < scale; ++k)
             png_write_row(png, row.data());
     }

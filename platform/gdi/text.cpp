@@ -30,21 +30,36 @@ long DrawRun(Canvas& canvas, const DeviceContext& dc, long x, long y, const Run&
     GlyphSource& source = *font.glyphs;
     const char16_t* s = run.text.data();
     const int n = static_cast<int>(run.text.size());
+    std::vector<int> advances;
+    std::vector<uint8_t> starts;
+    const bool shaped = source.Advances(s, n, &advances, &starts);
     std::vector<long> pens(static_cast<size_t>(n) + 1);
     pens[0] = x;
     for (int i = 0; i < n; ++i)
-        pens[i + 1] = pens[i] + (run.dx ? run.dx[i] : source.UnitAdvance(s, i, n));
+        pens[i + 1] = pens[i] + (run.dx ? run.dx[i] : advances[static_cast<size_t>(i)]);
     const long width = pens[n] - x;
 
     if (dc.bkMode == OPAQUE)
         canvas.Fill(RECT{Clamp(x), Clamp(y), Clamp(pens[n]), Clamp(y + font.height)}, dc.bkColor);
-    for (int i = 0; i < n;) {
-        int units;
-        char32_t cp = CodePointAt(s, i, n, &units);
-        const Glyph& glyph = source.FaceFor(cp).GlyphOf(cp);
-        if (glyph.width > 0)
-            canvas.Blend(pens[i] + glyph.left, y + font.ascent - glyph.top, glyph, dc.textColor);
-        i += units;
+    const long baseline = y + font.ascent;
+    if (shaped) {
+        // Shaped glyphs keep their own places: advances given per unit cannot move
+        // the parts of a cluster apart.
+        for (const PlacedGlyph& placed : source.Shaped(run.text).glyphs) {
+            const Glyph& glyph = placed.face->GlyphAt(placed.index);
+            if (glyph.width > 0)
+                canvas.Blend(x + ((placed.x + 32) >> 6) + glyph.left,
+                             baseline - ((placed.y + 32) >> 6) - glyph.top, glyph, dc.textColor);
+        }
+    } else {
+        for (int i = 0; i < n;) {
+            int units;
+            char32_t cp = CodePointAt(s, i, n, &units);
+            const Glyph& glyph = source.FaceFor(cp).GlyphOf(cp);
+            if (glyph.width > 0)
+                canvas.Blend(pens[i] + glyph.left, baseline - glyph.top, glyph, dc.textColor);
+            i += units;
+        }
     }
     if (run.mnemonic >= 0 && run.mnemonic < n) {
         long underline = y + font.ascent + 1;
@@ -191,15 +206,17 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExten
     if (!fit && !dx) {
         width = source.MeasurePrefix(text, count);
     } else {
+        // A character (a cluster, in shaped text) fits whole or not at all.
+        std::vector<int> advances;
+        std::vector<uint8_t> starts;
+        source.Advances(text, count, &advances, &starts);
         int fitted = 0;
         for (int i = 0; i < count; ++i) {
-            width += source.UnitAdvance(text, i, count);
+            width += advances[static_cast<size_t>(i)];
             if (dx)
                 dx[i] = Clamp(width);
-            // A surrogate pair fits whole or not at all.
-            bool splitsPair =
-                IsHighSurrogate(text[i]) && i + 1 < count && IsLowSurrogate(text[i + 1]);
-            if (width <= maxExtent && !splitsPair)
+            const bool ends = i + 1 == count || starts[static_cast<size_t>(i) + 1];
+            if (width <= maxExtent && ends)
                 fitted = i + 1;
         }
         if (fit)

@@ -61,17 +61,23 @@ void BreakWords(const Paragraph& p, UINT format, long boxWidth, GlyphSource& fac
                 std::vector<TextLine>* lines) {
     const std::u16string& s = p.text;
     const int n = static_cast<int>(s.size());
+    std::vector<int> advances;
+    std::vector<uint8_t> starts;
+    face.Advances(s.data(), n, &advances, &starts);
     int start = 0;
     do {
         long width = 0;
         int i = start;
         while (i < n) {
-            int advance = face.UnitAdvance(s.data(), i, n);
+            int advance = advances[static_cast<size_t>(i)];
             if (width + advance > boxWidth && i > start)
                 break;
             width += advance;
             ++i;
         }
+        // A line ends between characters, never inside one.
+        while (i < n && i > start + 1 && !starts[static_cast<size_t>(i)])
+            --i;
         if (i == n) {
             lines->push_back(MakeLine(p, start, n, face));
             return;
@@ -108,15 +114,20 @@ void AddEllipsis(TextLine* line, long boxWidth, GlyphSource& face) {
     const std::u16string dots = u"...";
     long room = boxWidth - RunWidth(face, dots);
     const int n = static_cast<int>(line->text.size());
+    std::vector<int> advances;
+    std::vector<uint8_t> starts;
+    face.Advances(line->text.data(), n, &advances, &starts);
     long width = 0;
     int keep = 0;
     while (keep < n) {
-        int advance = face.UnitAdvance(line->text.data(), keep, n);
+        int advance = advances[static_cast<size_t>(keep)];
         if (width + advance > room)
             break;
         width += advance;
         ++keep;
     }
+    while (keep > 0 && keep < n && !starts[static_cast<size_t>(keep)])
+        --keep;
     line->text.resize(static_cast<size_t>(keep));
     line->text += dots;
     line->width = RunWidth(face, line->text);

@@ -36,6 +36,14 @@ int wcsncmp(const WCHAR* a, const WCHAR* b, size_t n);
 // Compares ignoring the case of the ASCII letters.
 int _wcsicmp(const WCHAR* a, const WCHAR* b);
 
+// How many units of `text` (zero-terminated) to keep when it is cut to at most `most`:
+// the cut falls between user-perceived characters (grapheme clusters), never inside a
+// surrogate pair, a combining sequence or an emoji sequence; the whole text when it is
+// no longer than `most`. Reads at most a few units beyond `most`.
+size_t CharacterCut(const WCHAR* text, size_t most);
+// The same for the first `length` units of `text`, which need not be terminated.
+size_t CharacterCut(const WCHAR* text, size_t length, size_t most);
+
 const WCHAR* wcschr(const WCHAR* s, WCHAR c);
 const WCHAR* wcsrchr(const WCHAR* s, WCHAR c);
 const WCHAR* wcsstr(const WCHAR* haystack, const WCHAR* needle);

@@ -101,6 +101,8 @@ TEST(ListFileStoreText, StoresBarsAsBrokenBarsNewlinesAsSpacesAndCutsAt49) {
         {std::u16string(47, u'x') + u"\U0001F600", std::u16string(47, u'x') + u"\U0001F600"},
         {std::u16string(48, u'x') + u"\U0001F600", std::u16string(48, u'x')},
         {std::u16string(48, u'x') + u"\xD83D", std::u16string(48, u'x')},
+        {std::u16string(48, u'x') + u"e\u0301", std::u16string(48, u'x')},
+        {std::u16string(47, u'x') + u"\U0001F44D\U0001F3FD", std::u16string(47, u'x')},
     };
     for (const Case& c : cases) {
         WCHAR field[LIST_TEXT_SIZE];

@@ -159,7 +159,15 @@ TEST_P(MsgListPreview, KeepsThePrefixBeforeTheFirstThatReachesNineTenths) {
         EXPECT_EQ(drawn[3]["text"], "...");
         ASSERT_GE(preview.size(), 11u);
         ASSERT_LE(preview.size(), 255u);
-        EXPECT_TRUE(widths.Reaches(static_cast<int>(preview.size()) + 1));
+        // One character before the first prefix that reaches the limit, never inside
+        // one: what follows the preview starts a character of its own.
+        int reaching = 12;
+        while (!widths.Reaches(reaching))
+            ++reaching;
+        EXPECT_LE(static_cast<int>(preview.size()), reaching - 1);
+        EXPECT_GT(static_cast<int>(preview.size()), reaching - 4);
+        EXPECT_NE(body[preview.size()], u'\u0301');
+        EXPECT_NE(body[preview.size()], u'\u093F');
         for (int n = 12; n <= static_cast<int>(preview.size()); ++n) {
             EXPECT_FALSE(widths.Reaches(n))
                 << "the prefix of " << n << " reaches " << widths.limit();
@@ -173,6 +181,13 @@ std::u16string Repeat(char16_t c, int count) {
     return std::u16string(static_cast<size_t>(count), c);
 }
 
+std::u16string Repeated(const std::u16string& text, int count) {
+    std::u16string repeated;
+    for (int i = 0; i < count; ++i)
+        repeated += text;
+    return repeated;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     MsgList, MsgListPreview,
     ::testing::Values(PreviewCase{"LongBodyIsCut", kLongBody, true},
@@ -184,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PreviewCase{"ShortBodyStaysWhole", u"See you", false},
                       PreviewCase{"EmptyBody", u"", false},
                       PreviewCase{"BodyOf300Characters", Repeat(u'x', 300), true},
+                      PreviewCase{"AccentedLettersAreKeptWhole", Repeated(u"e\u0301", 60), true},
+                      PreviewCase{"VowelSignsStayWithTheirConsonant",
+                                  Repeated(u"\u0915\u093F ", 60), true},
                       PreviewCase{"LineBreakIsMeasuredLikeAnyCharacter",
                                   u"Hi\nthere, this is quite a long message for a line", true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -75,6 +75,15 @@ const LoadCase kLoadCases[] = {
      {SimEntry(k60.substr(0, 49), k55.substr(0, 49), 1),
       PhoneEntry(k60.substr(0, 49), k55.substr(0, 49))},
      {Greeting()}},
+    // The cut keeps whole characters: an accent across it goes with its letter, and an
+    // emoji with its skin tone.
+    {"CutsKeepWholeCharacters",
+     {{1, std::string(48, 'n') + "e\xCC\x81" + "tail", k55}},
+     {Contact(std::string(47, 'n') + "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", k55)},
+     {},
+     {SimEntry(std::string(48, 'n'), k55.substr(0, 49), 1),
+      PhoneEntry(std::string(47, 'n'), k55.substr(0, 49))},
+     {Greeting()}},
     {"SimCannotBeOpened",
      kSim,
      kContacts,

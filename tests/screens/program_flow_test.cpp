@@ -48,7 +48,7 @@ TEST_F(ScreensProgram, ReplyFromTheReadViewIsSentAndListedInSentItems) {
 
     Press("ACTION");
     ASSERT_EQ(Dump()["caption"], "SMS");
-    EXPECT_EQ(Control(1001)["text"], "Sent: 4/5/2004 9:7:3");
+    EXPECT_EQ(Control(1001)["text"], "Sent: 4/5/2004 9:07:03");
     EXPECT_EQ(Control(1002)["text"], "From: Ann <+15550111>");
     EXPECT_EQ(Control(1003)["text"], "Lunch at one?");
 

@@ -2,8 +2,11 @@
 // read-only text, Reply and Back.
 #include <windows.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 
+#include "golden.h"
 #include "handset/faults.h"
 #include "screens_test.h"
 
@@ -81,13 +84,13 @@ TEST_P(ScreensReadViewHeader, ShowsItsLinesOverTheSeparatorAndTheTextBelow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreensReadViewHeader,
-    ::testing::Values(HeaderCase{"ReadReceived", "Ann", 0x01, "Sent: 4/5/2004 9:7:3",
+    ::testing::Values(HeaderCase{"ReadReceived", "Ann", 0x01, "Sent: 4/5/2004 9:07:03",
                                  "From: Ann <+15550100>", 22, 42, json::array({2, 64, 175, 200})},
-                      HeaderCase{"ReadWrittenHere", "Ann", 0x21, "Sent: 4/5/2004 9:7:3",
+                      HeaderCase{"ReadWrittenHere", "Ann", 0x21, "Sent: 4/5/2004 9:07:03",
                                  "To: Ann <+15550100>", 22, 42, json::array({2, 64, 175, 200})},
-                      HeaderCase{"WithoutFlags", "Ann", -1, "Sent: 4/5/2004 9:7:3",
+                      HeaderCase{"WithoutFlags", "Ann", -1, "Sent: 4/5/2004 9:07:03",
                                  "To: Ann <+15550100>", 22, 42, json::array({2, 64, 175, 200})},
-                      HeaderCase{"EmptyName", "", 0x01, "Sent: 4/5/2004 9:7:3",
+                      HeaderCase{"EmptyName", "", 0x01, "Sent: 4/5/2004 9:07:03",
                                  "From:  <+15550100>", 22, 42, json::array({2, 64, 175, 200})},
                       HeaderCase{"Unread", "Ann", 0x00, nullptr, "To: +15550100", 2, 22,
                                  json::array({2, 44, 175, 200})},
@@ -172,5 +175,59 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreensWithoutBar,
                          [](const auto& info) {
                              return info.param == HostedScreen::ReadView ? "ReadView" : "Compose";
                          });
+
+// Messages in scripts that need shaping, as the read view shows them, against stored
+// screenshots that were looked at: Arabic joined and set from the right, Devanagari with
+// its conjuncts and vowel signs in place, a family emoji as one picture. Beside the
+// picture, the field's record names the face each script came from.
+struct ScriptCase {
+    const char* name;
+    std::string body;
+    const char* file;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScriptCase& c) {
+    return out << c.name;
+}
+
+class ScreensReadViewScripts : public ScreensTest,
+                               public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScreensReadViewScripts, MatchesTheStoredScreenshot) {
+    const ScriptCase& c = GetParam();
+    OpenReadView(Record("Ann", "+15550100", c.body, 0x01, 0, kFifthOfApril));
+    EXPECT_EQ(DrawnText(kText), c.body);
+    json files = Control(kText)["drawn"].back()["font"]["files"];
+    EXPECT_NE(std::find(files.begin(), files.end(), c.file), files.end()) << files.dump();
+
+    std::filesystem::path png = root_ / "read_view.png";
+    handset::gdi::Surface screen;
+    ASSERT_TRUE(driver_->Screenshot(png) && handset::gdi::ReadPng(png.string(), &screen));
+    EXPECT_EQ(vt_test::CompareWithGoldenIn(
+                  screen, std::filesystem::path(VT_SOURCE_DIR) / "tests/screens/data",
+                  std::string("read_view_") + c.name + ".png"),
+              "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreensReadViewScripts,
+    ::testing::Values(
+        // "Hello, how are you?"
+        ScriptCase{"Arabic",
+                   "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7\xD8\x8C \xD9\x83\xD9\x8A\xD9\x81 "
+                   "\xD8\xAD\xD8\xA7\xD9\x84\xD9\x83\xD8\x9F",
+                   "DejaVuSansCondensed.ttf"},
+        // "Namaste, Kshatriya Hindi"
+        ScriptCase{"Devanagari",
+                   "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 "
+                   "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xA4\xE0\xA5\x8D\xE0\xA4\xB0\xE0"
+                   "\xA4\xBF\xE0\xA4\xAF \xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4"
+                   "\xA6\xE0\xA5\x80",
+                   "NotoSansDevanagari-Regular.ttf"},
+        ScriptCase{"ZwjEmoji",
+                   "Family \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91"
+                   "\xA7 at home",
+                   "NotoColorEmoji.ttf"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

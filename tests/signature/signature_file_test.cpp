@@ -86,6 +86,9 @@ const LoadCase kLoadCases[] = {
      Repeat(u'a', 47) + kGrinning, u"", 0},
     {"PairAcross49DroppedWhole", std::string(48, 'a') + "\xF0\x9F\x98\x80\nB", Repeat(u'a', 48),
      u"B", 1},
+    // Nor a letter without its accent.
+    {"AccentAcross49DroppedWhole", std::string(48, 'a') + "e\xCC\x81\nB", Repeat(u'a', 48), u"B",
+     1},
 };
 
 class LoadSignatureTest : public SignatureFileTest,

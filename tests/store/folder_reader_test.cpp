@@ -66,7 +66,7 @@ TEST_F(FolderReaderTest, ARecordTakesTextFlagsSenderAndTime) {
     EXPECT_EQ(record.mode, 0);
 }
 
-TEST_F(FolderReaderTest, TheCutAt479NeverSplitsAPair) {
+TEST_F(FolderReaderTest, TheCutAt479NeverSplitsACharacter) {
     const std::string grin = "\xF0\x9F\x98\x80"; // one character, two units
     struct Case {
         const char* what;
@@ -79,6 +79,10 @@ TEST_F(FolderReaderTest, TheCutAt479NeverSplitsAPair) {
         {"pair ending at the cut is kept", std::string(477, 'x') + grin + "tail",
          std::u16string(477, u'x') + u"\U0001F600"},
         {"pair after the cut", std::string(479, 'x') + grin, std::u16string(479, u'x')},
+        // Nor inside a letter with its accent, or an emoji sequence.
+        {"accent after the cut", std::string(478, 'x') + "e\xCC\x81", std::u16string(478, u'x')},
+        {"flag across the cut", std::string(477, 'x') + "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+         std::u16string(477, u'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -377,6 +377,12 @@ TEST_F(DeviceConsole, ImportTakesEveryCardOrNoneNamingTheBadLine) {
     EXPECT_EQ(OnDevice({"contacts", "list"}).out, "Kept  mobile 1\n"
                                                   "Paweł Nowak  mobile +48601234567\n"
                                                   "李娜  home +86-10-1234-5678\n");
+
+    ConsoleRun one = OnDevice({"contacts", "import",
+                               WriteFile("one.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:Cy\n"
+                                                    "TEL;CELL:+15550177\nEND:VCARD\n")
+                                   .string()});
+    EXPECT_EQ(one.out, "imported 1 contact\n");
 }
 
 TEST_F(DeviceConsole, TheDefaultDeviceGetsTheDemonstrationContacts) {

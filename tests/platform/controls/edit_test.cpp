@@ -203,6 +203,28 @@ TEST_F(ControlsEdit, EveryChangeIsReportedAndNothingElse) {
     EXPECT_EQ(parent_.Take(), Lines{kUpdate});
 }
 
+// The caret moves, and Back erases, whole user-perceived characters, in the text's
+// logical order whatever its direction: a letter with its accent, a Devanagari
+// syllable, a family emoji, an Arabic letter.
+TEST_F(ControlsEdit, CaretAndEraseTakeWholeCharacters) {
+    Create(ES_MULTILINE);
+    const std::u16string family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::u16string text = u"e\u0301" + family + u"\u0915\u093F\u0645\u0631";
+    SetText(text);
+    Select(0, 0);
+    const DWORD stops[] = {2, 10, 12, 13, 14};
+    for (DWORD stop : stops) {
+        vt_test::PressKey(edit_, VK_RIGHT);
+        EXPECT_EQ(Selection(), std::make_pair(stop, stop));
+    }
+    for (int i = 3; i >= 1; --i) {
+        vt_test::PressKey(edit_, VK_LEFT);
+        EXPECT_EQ(Selection(), std::make_pair(stops[i], stops[i]));
+    }
+    vt_test::TypeText(edit_, u"\b");
+    EXPECT_EQ(vt_test::WindowText(edit_), u"e\u0301\u0915\u093F\u0645\u0631");
+}
+
 TEST_F(ControlsEdit, ReturnBreaksTheLineOnlyInAFieldThatWantsIt) {
     struct Case {
         DWORD style;

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "handset/device_root.h"
 #include "handset/surface.h"
 #include "parent_window.h"
 
@@ -128,10 +133,11 @@ TEST_F(ControlsListView, SortedViewAnswersWhereEachNameLanded) {
         const char16_t* name;
         int landed;
     };
-    // Case does not count; an equal name goes after the names already there.
+    // Case does not count; an equal name goes after the names already there; an accented
+    // letter sorts with its base letter.
     const Case cases[] = {{u"Zed", 0},        {u"amy", 0},  {u"Bob", 1},
                           {u"bob", 2},        {u"Amy", 1},  {u"", 0},
-                          {u"\u00C9mile", 6}, {u"amya", 3}, {u"\u00E9mile", 8}};
+                          {u"\u00C9mile", 5}, {u"amya", 3}, {u"\u00E9mile", 7}};
     for (const Case& c : cases) {
         EXPECT_EQ(Insert(c.name, 0), c.landed) << std::string(c.name, c.name + 1);
     }
@@ -140,7 +146,53 @@ TEST_F(ControlsListView, SortedViewAnswersWhereEachNameLanded) {
         rows.push_back(Text(i, 0));
     }
     EXPECT_EQ(rows, (std::vector<std::u16string>{u"", u"amy", u"Amy", u"amya", u"Bob", u"bob",
-                                                 u"Zed", u"\u00C9mile", u"\u00E9mile"}));
+                                                 u"\u00C9mile", u"\u00E9mile", u"Zed"}));
+}
+
+// Names of several scripts, added in the order given, come out in the order of the
+// device's locale, or of the root collation when it names none: accents after their
+// base letter, case ignored in every script (so equal names keep the order they came in).
+TEST_F(ControlsListView, SortedViewFollowsTheCollationOfTheDevicesLocale) {
+    struct Case {
+        const char* locale;
+        std::vector<std::u16string> added;
+        std::vector<std::u16string> rows;
+    };
+    const Case cases[] = {
+        {"",
+         {u"Zoe", u"\u0141ukasz", u"\u00C9mile", u"\u00C4rger", u"\u00E9mile"},
+         {u"\u00C4rger", u"\u00C9mile", u"\u00E9mile", u"\u0141ukasz", u"Zoe"}},
+        {"",
+         {u"\u0411\u043E\u0440\u0438\u0441", u"\u0430\u043D\u043D\u0430",
+          u"\u0410\u043D\u043D\u0430"},
+         {u"\u0430\u043D\u043D\u0430", u"\u0410\u043D\u043D\u0430",
+          u"\u0411\u043E\u0440\u0438\u0441"}},
+        {"",
+         {u"\u03C9\u03BC\u03AD\u03B3\u03B1", u"\u0391\u03BB\u03C6\u03B1", u"Beta"},
+         {u"Beta", u"\u0391\u03BB\u03C6\u03B1", u"\u03C9\u03BC\u03AD\u03B3\u03B1"}},
+        // Swedish keeps Ä as a letter of its own, after Z.
+        {"sv", {u"\u00C4rger", u"Zoe", u"Anna"}, {u"Anna", u"Zoe", u"\u00C4rger"}},
+        // A locale the collation does not know is the root's order.
+        {"xx_YY", {u"Zoe", u"\u00C4rger"}, {u"\u00C4rger", u"Zoe"}},
+    };
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("listview-collation-" + std::to_string(getpid()));
+    int device = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        // A device of its own for each locale: the setting is read for each device.
+        ASSERT_TRUE(handset::device::SetRoot(root / std::to_string(device++)));
+        ASSERT_TRUE(handset::device::SetSetting("locale", c.locale));
+        Create(WS_VISIBLE | LVS_REPORT | LVS_SORTASCENDING | LVS_SINGLESEL);
+        for (const std::u16string& name : c.added)
+            Insert(name, 0);
+        std::vector<std::u16string> rows;
+        for (int i = 0; i < SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0); ++i)
+            rows.push_back(Text(i, 0));
+        EXPECT_EQ(rows, c.rows);
+        DestroyWindow(list_);
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(ControlsListView, UnsortedViewInsertsWhereAskedWithinTheRows) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "golden.h"
 #include "handset/surface.h"
 
 namespace vt_test {

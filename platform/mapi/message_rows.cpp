@@ -5,17 +5,19 @@
 
 namespace handset::mapi {
 
-#define VT_MESSAGE_COLUMNS                                                                         \
-    "id, folder_id, subject, flags, sender, delivery_time, modification_time, msg_status"
+// A listing gives back the folder asked for as bound instead of reading it from each row.
+#define VT_LISTED_COLUMNS                                                                          \
+    "id, ?1, subject, flags, sender, delivery_time, modification_time, msg_status"
 
-const char* const kListNewestFirst = "SELECT " VT_MESSAGE_COLUMNS " FROM messages"
+const char* const kListNewestFirst = "SELECT " VT_LISTED_COLUMNS " FROM messages"
                                      " WHERE folder_id = ?1"
                                      " ORDER BY delivery_time DESC, id DESC";
-const char* const kListOldestFirst = "SELECT " VT_MESSAGE_COLUMNS " FROM messages"
+const char* const kListOldestFirst = "SELECT " VT_LISTED_COLUMNS " FROM messages"
                                      " WHERE folder_id = ?1"
                                      " ORDER BY delivery_time ASC, id ASC";
-const char* const kListByCreation = "SELECT " VT_MESSAGE_COLUMNS " FROM messages"
+const char* const kListByCreation = "SELECT " VT_LISTED_COLUMNS " FROM messages"
                                     " WHERE folder_id = ?1 ORDER BY id";
+#undef VT_LISTED_COLUMNS
 
 #define VT_LISTED_RECIPIENTS                                                               \
     "SELECT m.id, r.display_name, r.address, r.address_type, r.recipient_type"             \

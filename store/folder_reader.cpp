@@ -15,14 +15,15 @@ constexpr size_t PartLength = 50;
 // when it ended before; answers how many it copied. Unlike wcsncpy it leaves what follows
 // as it is: the fields of a table are zero-filled before it is read.
 size_t CopyText(WCHAR* to, const WCHAR* from, size_t most) {
-    size_t i = 0;
-    for (; i < most && from[i] != 0; ++i) {
-        to[i] = from[i];
+    size_t length = 0;
+    while (length < most && from[length] != 0) {
+        ++length;
     }
-    if (i < most) {
-        to[i] = 0;
+    std::memcpy(to, from, length * sizeof(WCHAR));
+    if (length < most) {
+        to[length] = 0;
     }
-    return i;
+    return length;
 }
 
 // Appends a recipient's name or number to its field, after ";" when the field has one.

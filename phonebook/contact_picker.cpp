@@ -4,7 +4,6 @@
 #include <wcrt.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "common/screen_frame.h"
 #include "phonebook/phone_book.h"
@@ -50,12 +49,37 @@ LONG ShownCount;
 // The table's change count at the last fill.
 LONG ShownChanges;
 
-// Puts the table in the order of the list's rows: `order[r]` is the index of the entry
-// shown in row r. The entries are copied once, whatever the order they came in.
-void SortEntries(struct PhoneBook* book, const std::vector<int>& order) {
-    std::vector<struct PhoneBookEntry> entries(book->entries, book->entries + order.size());
-    for (size_t row = 0; row < order.size(); ++row) {
-        book->entries[row] = entries[static_cast<size_t>(order[row])];
+// Where each entry went in: row InsertedRow[i] among the rows of the entries before it.
+int InsertedRow[MAX_PHONE_BOOK_ENTRIES];
+// The entry each row shows once every entry is in: RowEntry[r].
+int RowEntry[MAX_PHONE_BOOK_ENTRIES];
+// The rows not yet given an entry, as a binary indexed tree of counts over rows 1..n.
+int FreeRows[MAX_PHONE_BOOK_ENTRIES + 1];
+
+// Works out RowEntry from InsertedRow. Every entry inserted later pushed down the rows at
+// and after its own, so, going back from the last, entry i shows on the InsertedRow[i]-th
+// row that no later entry took. No row already placed is shifted.
+void PlaceInsertedRows(int count) {
+    for (int k = 1; k <= count; ++k) {
+        FreeRows[k] = k & -k; // every row free
+    }
+    int top = 1;
+    while (top * 2 <= count) {
+        top *= 2;
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        int wanted = InsertedRow[i] + 1;
+        int row = 0;
+        for (int step = top; step > 0; step /= 2) {
+            if (row + step <= count && FreeRows[row + step] < wanted) {
+                row += step;
+                wanted -= FreeRows[row];
+            }
+        }
+        RowEntry[row] = i;
+        for (int k = row + 1; k <= count; k += k & -k) {
+            FreeRows[k]--;
+        }
     }
 }
 
@@ -88,10 +112,6 @@ void FillContactList(HWND list) {
     SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, book->count > 10 ? 138 : 144);
     SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, 30);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-    // Row r shows entry order[r]. Entry i lands among the rows of the entries before
-    // it, so the table ends as if each entry had moved to its row when inserted.
-    std::vector<int> order;
-    order.reserve(static_cast<size_t>(book->count));
     bool moved = false;
     for (int i = 0; i < book->count; ++i) {
         LVITEMW item = {};
@@ -104,14 +124,20 @@ void FillContactList(HWND list) {
         if (row < 0 || row > i) {
             row = i;
         }
-        order.insert(order.begin() + row, i);
+        InsertedRow[i] = row;
         moved = moved || row != i;
     }
-    if (moved) {
-        SortEntries(book, order);
-    }
     ShownCount = book->count;
-    std::copy(book->entries, book->entries + ShownCount, ShownEntries);
+    // The table is put in the order of the rows through the copy the picker keeps.
+    if (moved) {
+        PlaceInsertedRows(book->count);
+        for (int row = 0; row < ShownCount; ++row) {
+            ShownEntries[row] = book->entries[RowEntry[row]];
+        }
+        std::copy(ShownEntries, ShownEntries + ShownCount, book->entries);
+    } else {
+        std::copy(book->entries, book->entries + ShownCount, ShownEntries);
+    }
     if (ShownCount > 0) {
         SelectRow(list, 0);
     }

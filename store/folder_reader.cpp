@@ -12,16 +12,18 @@ constexpr size_t AddressLength = 255;
 constexpr size_t PartLength = 50;
 
 // Copies `from` up to its end or `most` characters, whichever comes first, and ends it
-// when it ended before. Unlike wcsncpy it leaves what follows as it is: the fields of a
-// table are zero-filled before it is read.
-void CopyText(WCHAR* to, const WCHAR* from, size_t most) {
-    size_t i = 0;
-    for (; i < most && from[i] != 0; ++i) {
-        to[i] = from[i];
+// when it ended before; answers how many it copied. Unlike wcsncpy it leaves what follows
+// as it is: the fields of a table are zero-filled before it is read.
+size_t CopyText(WCHAR* to, const WCHAR* from, size_t most) {
+    size_t length = 0;
+    while (length < most && from[length] != 0) {
+        ++length;
     }
-    if (i < most) {
-        to[i] = 0;
+    std::memcpy(to, from, length * sizeof(WCHAR));
+    if (length < most) {
+        to[length] = 0;
     }
+    return length;
 }
 
 // Appends a recipient's name or number to its field, after ";" when the field has one.
@@ -133,8 +135,12 @@ bool StoreSession::ReadMessage(IMessage* message, MessageRecord* record) {
     }
     // A cut inside a character (half a surrogate pair, a letter without its accent, part
     // of an emoji sequence) would leave a broken one, which a forward would send on.
-    size_t kept = CharacterCut(value->Value.lpszW, RecordBodyLength - 1);
-    CopyText(record->body, value->Value.lpszW, kept);
+    // A text that fits is copied whole without a second walk along it.
+    size_t kept = CopyText(record->body, value->Value.lpszW, RecordBodyLength - 1);
+    if (kept == RecordBodyLength - 1) {
+        kept = CharacterCut(value->Value.lpszW, RecordBodyLength - 1);
+        std::memset(record->body + kept, 0, (RecordBodyLength - kept) * sizeof(WCHAR));
+    }
     record->body[kept] = 0;
     MAPIFreeBuffer(value);
 

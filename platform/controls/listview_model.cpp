@@ -50,6 +50,8 @@ int ListViewModel::InsertRow(int position, std::u16string text, LPARAM param) {
         position = std::clamp(position, 0, RowCount());
     }
     ListRow row;
+    // Room for a text in every column: setting the subitems then allocates no more.
+    row.texts.reserve(static_cast<size_t>(std::max(ColumnCount(), 1)));
     row.texts.push_back(std::move(text));
     row.param = param;
     rows_.insert(rows_.begin() + position, std::move(row));

@@ -128,6 +128,14 @@ void* AllocateBuffer(size_t size) {
 }
 
 void* AllocateMore(size_t size, void* parent) {
+    void* block = AllocateMoreUnfilled(size, parent);
+    if (block != nullptr) {
+        std::memset(block, 0, size);
+    }
+    return block;
+}
+
+void* AllocateMoreUnfilled(size_t size, void* parent) {
     if (parent == nullptr || size > kLargest) {
         return nullptr;
     }
@@ -156,7 +164,6 @@ void* AllocateMore(size_t size, void* parent) {
     header->spare = nullptr;
     header->spareLeft = 0;
     header->standard = false;
-    std::memset(header + 1, 0, size);
     return header + 1;
 }
 

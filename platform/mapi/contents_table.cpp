@@ -57,7 +57,7 @@ class ContentsTable final : public Table {
             statement_ = Statement();
             return hr;
         }
-        ReadMessage(statement_, &current_);
+        ReadListed(statement_, folderId_, &current_);
         current_.listedRecipients.reset();
         if (!current_.sender) {
             current_.listedRecipients = RecipientsOf(current_.id);

@@ -299,15 +299,17 @@ void Database::KeepListed(MessageData&& message) {
     listed_.push_back(std::move(message));
 }
 
-bool Database::TakeListed(int64_t id, MessageData* message) {
+MessageData* Database::FindListed(int64_t id) {
     for (size_t i = listed_.size(); i-- > 0;) {
         if (listed_[i].id == id) {
-            *message = std::move(listed_[i]);
-            listed_.erase(listed_.begin() + static_cast<std::ptrdiff_t>(i));
-            return true;
+            return &listed_[i];
         }
     }
-    return false;
+    return nullptr;
+}
+
+void Database::DropListed(MessageData* message) {
+    listed_.erase(listed_.begin() + (message - listed_.data()));
 }
 
 void Database::ContentsTableClosed() {

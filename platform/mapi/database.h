@@ -99,8 +99,10 @@ class Database {
     // Messages a contents table has just listed, kept so that opening them needs no
     // second query. Emptied by every write and when the last contents table goes.
     void KeepListed(MessageData&& message);
-    // Moves the kept message `id` into *message; false when it is not kept.
-    bool TakeListed(int64_t id, MessageData* message);
+    // The kept message `id` (null when it is not kept), to be moved from and then
+    // forgotten with DropListed before anything else is kept or forgotten.
+    MessageData* FindListed(int64_t id);
+    void DropListed(MessageData* message);
     void ForgetListed() { listed_.clear(); }
     void ContentsTableOpened() { ++openContentsTables_; }
     void ContentsTableClosed();

@@ -2,19 +2,44 @@
 
 #include <cemapi.h>
 
+#include <bit>
+#include <cstring>
+
 namespace handset::mapi {
+
+namespace {
+
+// The identifiers are little-endian whatever the host: on a little-endian host (every
+// handset and emulator) a copy, else byte by byte.
+template <typename T> void PutLittle(BYTE* to, T value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, &value, sizeof value);
+    } else {
+        for (size_t i = 0; i < sizeof value; ++i) {
+            to[i] = static_cast<BYTE>(value >> (8 * i));
+        }
+    }
+}
+
+template <typename T> T GetLittle(const BYTE* from) {
+    T value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, from, sizeof value);
+    } else {
+        for (size_t i = 0; i < sizeof value; ++i) {
+            value |= static_cast<T>(from[i]) << (8 * i);
+        }
+    }
+    return value;
+}
+
+} // namespace
 
 std::array<BYTE, kEntryIdSize> EncodeEntryId(const EntryId& id) {
     std::array<BYTE, kEntryIdSize> bytes{};
     bytes[4] = static_cast<BYTE>(id.objectType);
-    auto store = static_cast<uint32_t>(id.storeId);
-    for (int i = 0; i < 4; ++i) {
-        bytes[5 + i] = static_cast<BYTE>(store >> (8 * i));
-    }
-    auto object = static_cast<uint64_t>(id.objectId);
-    for (int i = 0; i < 8; ++i) {
-        bytes[9 + i] = static_cast<BYTE>(object >> (8 * i));
-    }
+    PutLittle(bytes.data() + 5, static_cast<uint32_t>(id.storeId));
+    PutLittle(bytes.data() + 9, static_cast<uint64_t>(id.objectId));
     return bytes;
 }
 
@@ -31,16 +56,8 @@ std::optional<EntryId> DecodeEntryId(ULONG size, const BYTE* bytes) {
         id.objectType != MAPI_MESSAGE) {
         return std::nullopt;
     }
-    uint32_t store = 0;
-    for (int i = 0; i < 4; ++i) {
-        store |= static_cast<uint32_t>(bytes[5 + i]) << (8 * i);
-    }
-    uint64_t object = 0;
-    for (int i = 0; i < 8; ++i) {
-        object |= static_cast<uint64_t>(bytes[9 + i]) << (8 * i);
-    }
-    id.storeId = store;
-    id.objectId = static_cast<int64_t>(object);
+    id.storeId = GetLittle<uint32_t>(bytes + 5);
+    id.objectId = static_cast<int64_t>(GetLittle<uint64_t>(bytes + 9));
     return id;
 }
 

@@ -50,8 +50,9 @@ using Recipients = std::vector<RecipientData>;
 class RecipientTable final : public HeldRowsTable {
   public:
     RecipientTable(std::shared_ptr<Database> db, std::shared_ptr<const Recipients> recipients)
-        : HeldRowsTable(std::move(db), "recipients",
-                {PR_ROWID, PR_DISPLAY_NAME, PR_EMAIL_ADDRESS, PR_ADDRTYPE, PR_RECIPIENT_TYPE}),
+        : HeldRowsTable(
+              std::move(db), "recipients",
+              {PR_ROWID, PR_DISPLAY_NAME, PR_EMAIL_ADDRESS, PR_ADDRTYPE, PR_RECIPIENT_TYPE}),
           recipients_(std::move(recipients)) {}
 
   protected:
@@ -80,7 +81,7 @@ class RecipientTable final : public HeldRowsTable {
 
 class Message final : public Object<IMessage>, private PropertySource {
   public:
-    Message(std::shared_ptr<StoreContext> context, MessageData data, bool writable)
+    Message(std::shared_ptr<StoreContext> context, MessageData&& data, bool writable)
         : context_(std::move(context)), data_(std::move(data)), writable_(writable),
           recipientsLoaded_(data_.id == 0) {
         if (data_.listedRecipients) {
@@ -277,7 +278,7 @@ class Message final : public Object<IMessage>, private PropertySource {
 
 } // namespace
 
-IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData message, bool writable) {
+IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData&& message, bool writable) {
     return new Message(std::move(context), std::move(message), writable);
 }
 

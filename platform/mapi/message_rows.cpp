@@ -5,20 +5,21 @@
 
 namespace handset::mapi {
 
-#define VT_MESSAGE_COLUMNS                                                                         \
-    "id, folder_id, subject, flags, sender, delivery_time, modification_time, msg_status"
+// The folder of a listing is the one asked for: it is not read from every row.
+#define VT_LISTED_COLUMNS "id, subject, flags, sender, delivery_time, modification_time, msg_status"
 
-const char* const kListNewestFirst = "SELECT " VT_MESSAGE_COLUMNS " FROM messages"
+const char* const kListNewestFirst = "SELECT " VT_LISTED_COLUMNS " FROM messages"
                                      " WHERE folder_id = ?1"
                                      " ORDER BY delivery_time DESC, id DESC";
-const char* const kListOldestFirst = "SELECT " VT_MESSAGE_COLUMNS " FROM messages"
+const char* const kListOldestFirst = "SELECT " VT_LISTED_COLUMNS " FROM messages"
                                      " WHERE folder_id = ?1"
                                      " ORDER BY delivery_time ASC, id ASC";
-const char* const kListByCreation = "SELECT " VT_MESSAGE_COLUMNS " FROM messages"
+const char* const kListByCreation = "SELECT " VT_LISTED_COLUMNS " FROM messages"
                                     " WHERE folder_id = ?1 ORDER BY id";
+#undef VT_LISTED_COLUMNS
 
-#define VT_LISTED_RECIPIENTS                                                               \
-    "SELECT m.id, r.display_name, r.address, r.address_type, r.recipient_type"             \
+#define VT_LISTED_RECIPIENTS                                                                       \
+    "SELECT m.id, r.display_name, r.address, r.address_type, r.recipient_type"                     \
     " FROM messages m LEFT JOIN recipients r ON r.message_id = m.id WHERE m.folder_id = ?1"
 const char* const kRecipientsNewestFirst =
     VT_LISTED_RECIPIENTS " ORDER BY m.delivery_time DESC, m.id DESC, r.position";
@@ -33,20 +34,36 @@ void ReadRecipient(const Statement& statement, int first, RecipientData* recipie
     recipient->recipientType = static_cast<LONG>(statement.Int64(first + 3));
 }
 
+namespace {
+
+// The columns from the subject on, starting at `first`.
+void ReadMessageColumns(const Statement& statement, int first, MessageData* message) {
+    message->subject = statement.OptionalText16(first);
+    auto flags = statement.OptionalInt64(first + 1);
+    message->flags = flags ? std::optional<LONG>(static_cast<LONG>(*flags)) : std::nullopt;
+    message->sender = statement.OptionalText16(first + 2);
+    auto delivery = statement.OptionalInt64(first + 3);
+    message->deliveryTime = delivery ? std::optional<uint64_t>(*delivery) : std::nullopt;
+    auto modification = statement.OptionalInt64(first + 4);
+    message->modificationTime =
+        modification ? std::optional<uint64_t>(*modification) : std::nullopt;
+    auto status = statement.OptionalInt64(first + 5);
+    message->status = status ? std::optional<LONG>(static_cast<LONG>(*status)) : std::nullopt;
+}
+
+// LoadMessage's columns: the id, the folder, then those of ReadMessageColumns.
 void ReadMessage(const Statement& statement, MessageData* message) {
     message->id = statement.Int64(0);
     message->folderId = statement.Int64(1);
-    message->subject = statement.OptionalText16(2);
-    auto flags = statement.OptionalInt64(3);
-    message->flags = flags ? std::optional<LONG>(static_cast<LONG>(*flags)) : std::nullopt;
-    message->sender = statement.OptionalText16(4);
-    auto delivery = statement.OptionalInt64(5);
-    message->deliveryTime = delivery ? std::optional<uint64_t>(*delivery) : std::nullopt;
-    auto modification = statement.OptionalInt64(6);
-    message->modificationTime =
-        modification ? std::optional<uint64_t>(*modification) : std::nullopt;
-    auto status = statement.OptionalInt64(7);
-    message->status = status ? std::optional<LONG>(static_cast<LONG>(*status)) : std::nullopt;
+    ReadMessageColumns(statement, 2, message);
+}
+
+} // namespace
+
+void ReadListed(const Statement& statement, int64_t folderId, MessageData* message) {
+    message->id = statement.Int64(0);
+    message->folderId = folderId;
+    ReadMessageColumns(statement, 1, message);
 }
 
 HRESULT LoadMessage(Database& db, int64_t id, int64_t storeId, MessageData* message) {

@@ -10,7 +10,7 @@
 
 namespace handset::mapi {
 
-// Contents of a folder: columns as ReadMessage expects them, ?1 the folder.
+// Contents of a folder: columns as ReadListed expects them, ?1 the folder.
 extern const char* const kListNewestFirst;
 extern const char* const kListOldestFirst;
 extern const char* const kListByCreation;
@@ -23,8 +23,8 @@ extern const char* const kRecipientsOldestFirst;
 // Reads a recipient from `statement`, its columns starting at `first`.
 void ReadRecipient(const Statement& statement, int first, RecipientData* recipient);
 
-// Reads the columns of a listing or of LoadMessage into `message`.
-void ReadMessage(const Statement& statement, MessageData* message);
+// Reads the columns of a listing of folder `folderId` into `message`.
+void ReadListed(const Statement& statement, int64_t folderId, MessageData* message);
 
 // MAPI_E_NOT_FOUND unless the message lies in a folder of `storeId`.
 HRESULT LoadMessage(Database& db, int64_t id, int64_t storeId, MessageData* message);

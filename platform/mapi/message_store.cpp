@@ -302,7 +302,7 @@ std::optional<std::vector<StoredMessage>> MessageStore::List(Folder folder, std:
         int rc;
         while ((rc = statement.Step()) == SQLITE_ROW) {
             found.emplace_back();
-            ReadMessage(statement, &found.back());
+            ReadListed(statement, folderId, &found.back());
         }
         if (rc != SQLITE_DONE) {
             Fail(error, Describe(*db_, db_->ResultOf(rc)));

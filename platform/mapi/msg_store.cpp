@@ -88,16 +88,21 @@ HRESULT OpenStoreEntry(const std::shared_ptr<StoreContext>& context, ULONG entry
     } else {
         Database& db = *context->db;
         std::lock_guard guard(db.Mutex());
-        MessageData message;
-        bool listed = db.TakeListed(id->objectId, &message);
-        if (!listed || !context->KindOfFolder(message.folderId)) {
-            message = MessageData();
+        MessageData* listed = db.FindListed(id->objectId);
+        if (listed != nullptr && context->KindOfFolder(listed->folderId)) {
+            opened = NewMessage(context, std::move(*listed), writable);
+            db.DropListed(listed);
+        } else {
+            if (listed != nullptr) {
+                db.DropListed(listed);
+            }
+            MessageData message;
             if (HRESULT hr = LoadMessage(db, id->objectId, context->storeId, &message);
                 FAILED(hr)) {
                 return hr;
             }
+            opened = NewMessage(context, std::move(message), writable);
         }
-        opened = NewMessage(context, std::move(message), writable);
     }
     if (!Answers(opened, iid)) {
         opened->Release();

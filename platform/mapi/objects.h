@@ -35,7 +35,7 @@ IMsgStore* NewMsgStore(std::shared_ptr<StoreContext> context);
 IMAPIFolder* NewFolder(std::shared_ptr<StoreContext> context, int64_t folderId, ULONG kind);
 // A stored message (`message.id` set) or a new one; `writable` allows SetProps and
 // ModifyRecipients.
-IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData message, bool writable);
+IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData&& message, bool writable);
 IMAPITable* NewContentsTable(std::shared_ptr<StoreContext> context, int64_t folderId);
 
 // A table whose rows are held in memory (the stores table, a recipient table).

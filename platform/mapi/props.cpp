@@ -7,7 +7,8 @@
 namespace handset::mapi {
 
 void PropWriter::String(SPropValue& value, ULONG tag, std::u16string_view text) {
-    auto* copy = static_cast<WCHAR*>(AllocateMore((text.size() + 1) * sizeof(WCHAR), parent_));
+    auto* copy =
+        static_cast<WCHAR*>(AllocateMoreUnfilled((text.size() + 1) * sizeof(WCHAR), parent_));
     if (copy == nullptr) {
         ok_ = false;
         Missing(value, tag);
@@ -20,7 +21,7 @@ void PropWriter::String(SPropValue& value, ULONG tag, std::u16string_view text) 
 }
 
 void PropWriter::Binary(SPropValue& value, ULONG tag, const BYTE* bytes, size_t size) {
-    auto* copy = static_cast<BYTE*>(AllocateMore(size, parent_));
+    auto* copy = static_cast<BYTE*>(AllocateMoreUnfilled(size, parent_));
     if (copy == nullptr) {
         ok_ = false;
         Missing(value, tag);

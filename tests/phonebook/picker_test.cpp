@@ -80,6 +80,31 @@ TEST_F(PickerTest, SortsTheRowsByNameAndTheTableWithThem) {
     EXPECT_EQ(Table(), (std::vector<Entry>{sorted[0], sorted[1], SimEntry("Zoe", "+15550111", 1)}));
 }
 
+// Each entry lands among the rows of those before it, at the front, the end or between:
+// the table must end in the rows' order with every number still on its own name.
+TEST_F(PickerTest, ScrambledEntriesEndInTheRowsOrderEachWithItsNumber) {
+    const std::vector<std::string> loaded = {"Kim", "Bea", "Ola", "Ada", "Zia", "Mo",
+                                             "Cy",  "Yul", "Eve", "Al",  "Nia", "Dot"};
+    std::vector<NewEntry> entries;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        entries.push_back({static_cast<LONG>(i + 1), loaded[i], "+1555010" + std::to_string(i)});
+    }
+    OnSim(entries);
+    OpenPicker();
+    std::vector<std::string> names = loaded;
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> rows;
+    std::vector<Entry> sorted;
+    for (const std::string& name : names) {
+        auto at = std::find(loaded.begin(), loaded.end(), name) - loaded.begin();
+        rows.push_back(name + "|S");
+        sorted.push_back(
+            SimEntry(name, "+1555010" + std::to_string(at), static_cast<LONG>(at + 1)));
+    }
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Table(), sorted);
+}
+
 TEST_F(PickerTest, TableAlreadyInOrderStaysAsItIs) {
     OnSim({{4, "Ann", "+15550104"}, {9, "Bob", "+15550109"}});
     InContacts({Contact("Cleo", "+15550200")});

@@ -2,8 +2,10 @@
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "handset/device_root.h"
@@ -33,11 +35,13 @@ std::mutex& CollatorLock() {
     return lock;
 }
 
-// The collator of the device's "locale" setting, opened once per device root and locale.
-UCollator* DeviceCollator() {
+// The collator of the device's "locale" setting, opened once per device root and locale;
+// `rootOrder` tells whether it is the root collation's (no locale set).
+UCollator* DeviceCollator(bool* rootOrder) {
     static auto& collators = *new std::map<std::string, Collator>;
     static const std::filesystem::path* root = nullptr;
     static UCollator* current = nullptr;
+    static bool currentIsRoot = false;
     const std::filesystem::path& now = device::Root();
     if (root != &now || !current) {
         const std::string locale = device::Setting("locale", "");
@@ -45,9 +49,46 @@ UCollator* DeviceCollator() {
         if (it == collators.end())
             it = collators.emplace(locale, Open(locale)).first;
         current = it->second.get();
+        currentIsRoot = locale.empty();
         root = &now;
     }
+    *rootOrder = currentIsRoot;
     return current;
+}
+
+// Letters folded to lower case, digits and spaces: the characters whose root order is
+// their code order once folded (space, then digits, then letters, case not counted).
+bool IsPlainUnit(char16_t unit) {
+    return unit == u' ' || (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') ||
+           (unit >= u'A' && unit <= u'Z');
+}
+
+char16_t Folded(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+}
+
+// The root collation's answer for names of plain units only, without asking it: most
+// names are such, and a sorted list of many compares them often. Absent for any other.
+std::optional<int> ComparePlain(std::u16string_view a, std::u16string_view b) {
+    const size_t shared = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (; i < shared; ++i) {
+        if (!IsPlainUnit(a[i]) || !IsPlainUnit(b[i]))
+            return std::nullopt;
+        if (Folded(a[i]) != Folded(b[i]))
+            break;
+    }
+    for (size_t j = i; j < a.size(); ++j) {
+        if (!IsPlainUnit(a[j]))
+            return std::nullopt;
+    }
+    for (size_t j = i; j < b.size(); ++j) {
+        if (!IsPlainUnit(b[j]))
+            return std::nullopt;
+    }
+    if (i < shared)
+        return Folded(a[i]) < Folded(b[i]) ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 } // namespace
@@ -55,7 +96,12 @@ UCollator* DeviceCollator() {
 int CompareNames(std::u16string_view a, std::u16string_view b) {
     {
         std::lock_guard lock(CollatorLock());
-        if (UCollator* collator = DeviceCollator()) {
+        bool rootOrder = false;
+        if (UCollator* collator = DeviceCollator(&rootOrder)) {
+            if (rootOrder) {
+                if (std::optional<int> plain = ComparePlain(a, b))
+                    return *plain;
+            }
             return ucol_strcoll(
                 collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
                 reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));

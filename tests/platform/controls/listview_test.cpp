@@ -13,6 +13,9 @@
 
 #include <filesystem>
 
+#include <unicode/ucol.h>
+
+#include "collate.h"
 #include "handset/device_root.h"
 #include "handset/surface.h"
 #include "parent_window.h"
@@ -192,6 +195,39 @@ TEST_F(ControlsListView, SortedViewFollowsTheCollationOfTheDevicesLocale) {
         EXPECT_EQ(rows, c.rows);
         DestroyWindow(list_);
     }
+    std::filesystem::remove_all(root);
+}
+
+// Names of letters, digits and spaces only are compared without asking the collation
+// when it is the root's: the answer must be the collation's own, for every pair.
+TEST_F(ControlsListView, PlainNamesCompareAsTheRootCollationDoes) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("listview-plain-" + std::to_string(getpid()));
+    ASSERT_TRUE(handset::device::SetRoot(root));
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    ucol_setStrength(collator, UCOL_SECONDARY);
+    // Every name of up to two of these, and some longer ones; one with a hyphen and one
+    // with an accent, which take the collation's own road.
+    const std::u16string units = u" 09aAbZz";
+    std::vector<std::u16string> names{u"", u"Anna Keller", u"anna keller", u"Anna-Lena",
+                                      u"Ann\u00E9", u"Zoe 2", u"zoe 10", u"Al Bo", u"Albo"};
+    for (char16_t first : units) {
+        names.push_back(std::u16string(1, first));
+        for (char16_t second : units)
+            names.push_back(std::u16string{first, second});
+    }
+    for (const std::u16string& a : names) {
+        for (const std::u16string& b : names) {
+            const int expected = ucol_strcoll(
+                collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
+            ASSERT_EQ(handset::controls::CompareNames(a, b), expected)
+                << std::string(a.begin(), a.end()) << " / " << std::string(b.begin(), b.end());
+        }
+    }
+    ucol_close(collator);
     std::filesystem::remove_all(root);
 }
 

@@ -1,7 +1,5 @@
 #include "collate.h"
 
-#include <unicode/ucol.h>
-
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -9,13 +7,16 @@
 #include <string>
 
 #include "handset/device_root.h"
+#include "icu_library.h"
 
 namespace handset::controls {
 
 namespace {
 
+using crt::Icu;
+
 struct CloseCollator {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
+    void operator()(UCollator* collator) const { Icu().ucol_close(collator); }
 };
 using Collator = std::unique_ptr<UCollator, CloseCollator>;
 
@@ -23,10 +24,10 @@ using Collator = std::unique_ptr<UCollator, CloseCollator>;
 // base letters and accents but not case: names that differ only in case are equal.
 Collator Open(const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    Collator collator(ucol_open(locale.c_str(), &status));
+    Collator collator(Icu().ucol_open(locale.c_str(), &status));
     if (U_FAILURE(status))
         return nullptr;
-    ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    Icu().ucol_setStrength(collator.get(), UCOL_SECONDARY);
     return collator;
 }
 
@@ -102,7 +103,7 @@ int CompareNames(std::u16string_view a, std::u16string_view b) {
                 if (std::optional<int> plain = ComparePlain(a, b))
                     return *plain;
             }
-            return ucol_strcoll(
+            return Icu().ucol_strcoll(
                 collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
                 reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
         }

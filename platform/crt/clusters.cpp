@@ -1,27 +1,31 @@
 // Cutting text between user-perceived characters, with ICU's grapheme cluster breaks.
-#include <unicode/ubrk.h>
-
 #include <algorithm>
 #include <memory>
 
+#include "icu_library.h"
 #include "wcrt.h"
 
 namespace {
 
+using handset::crt::Icu;
+
 struct CloseIterator {
-    void operator()(UBreakIterator* it) const { ubrk_close(it); }
+    void operator()(UBreakIterator* it) const { Icu().ubrk_close(it); }
 };
 
 // One iterator per thread: the loader thread cuts names while the screens cut texts.
 UBreakIterator* Clusters() {
     thread_local std::unique_ptr<UBreakIterator, CloseIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        UBreakIterator* it = Icu().ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
         return std::unique_ptr<UBreakIterator, CloseIterator>(U_SUCCESS(status) ? it : nullptr);
     }();
     return iterator.get();
 }
 
+bool IsBelowMarks(WCHAR unit) {
+    return unit < 0x300;
+}
 bool IsHigh(WCHAR unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -46,19 +50,26 @@ size_t CharacterCut(const WCHAR* text, size_t length, size_t most) {
     length = std::min(length, most + kBeyond);
     if (length <= most)
         return length;
+    if (most == 0)
+        return 0;
+    // Below U+0300 no character joins the one before it (marks, joiners, regional
+    // indicators all lie above), so only CR LF stays together; names and texts are mostly
+    // such, and cutting them needs no iterator.
+    if (IsBelowMarks(text[most - 1]) && IsBelowMarks(text[most]))
+        return text[most - 1] == u'\r' && text[most] == u'\n' ? most - 1 : most;
     UBreakIterator* it = Clusters();
     UErrorCode status = U_ZERO_ERROR;
     if (it)
-        ubrk_setText(it, reinterpret_cast<const UChar*>(text), static_cast<int32_t>(length),
-                     &status);
+        Icu().ubrk_setText(it, reinterpret_cast<const UChar*>(text), static_cast<int32_t>(length),
+                           &status);
     // The iterator takes an offset inside a surrogate pair as the pair's start.
     size_t at = most;
     if (at > 0 && IsHigh(text[at - 1]) && IsLow(text[at]))
         --at;
     if (!it || U_FAILURE(status))
         return at;
-    if (ubrk_isBoundary(it, static_cast<int32_t>(at)))
+    if (Icu().ubrk_isBoundary(it, static_cast<int32_t>(at)))
         return at;
-    const int32_t cut = ubrk_preceding(it, static_cast<int32_t>(at));
+    const int32_t cut = Icu().ubrk_preceding(it, static_cast<int32_t>(at));
     return cut == UBRK_DONE ? 0 : static_cast<size_t>(cut);
 }

@@ -4,12 +4,13 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
-#include <hb-ft.h>
 
 #include <algorithm>
 #include <map>
 #include <tuple>
 #include <utility>
+
+#include "shaping_library.h"
 
 namespace handset::gdi {
 namespace {
@@ -159,9 +160,9 @@ FontFace::FontFace(std::unique_ptr<Impl> impl, FontFile file, int pixelsPerEm)
 
 FontFace::~FontFace() {
     if (shapingFont_)
-        hb_font_destroy(shapingFont_);
+        Shaping().hb_font_destroy(shapingFont_);
     if (fileFont_)
-        hb_font_destroy(fileFont_);
+        Shaping().hb_font_destroy(fileFont_);
 }
 
 bool FontFace::HasGlyph(char32_t cp) {
@@ -238,9 +239,9 @@ hb_position_t KeptAdvance(hb_font_t*, void* face, hb_codepoint_t glyph, void*) {
 
 hb_font_funcs_t* KeptAdvanceFuncs() {
     static hb_font_funcs_t* const funcs = [] {
-        hb_font_funcs_t* f = hb_font_funcs_create();
-        hb_font_funcs_set_glyph_h_advance_func(f, KeptAdvance, nullptr, nullptr);
-        hb_font_funcs_make_immutable(f);
+        hb_font_funcs_t* f = Shaping().hb_font_funcs_create();
+        Shaping().hb_font_funcs_set_glyph_h_advance_func(f, KeptAdvance, nullptr, nullptr);
+        Shaping().hb_font_funcs_make_immutable(f);
         return f;
     }();
     return funcs;
@@ -252,10 +253,10 @@ hb_font_t* FontFace::ShapingFont() {
     if (!shapingFont_) {
         // Advances as the face loads its glyphs: hinted, whole pixels, as text without
         // shaping measures them. Everything but the advances comes from the file's own.
-        fileFont_ = hb_ft_font_create_referenced(impl_->face);
-        hb_ft_font_set_load_flags(fileFont_, IsColor() ? FT_LOAD_COLOR : FT_LOAD_DEFAULT);
-        shapingFont_ = hb_font_create_sub_font(fileFont_);
-        hb_font_set_funcs(shapingFont_, KeptAdvanceFuncs(), this, nullptr);
+        fileFont_ = Shaping().hb_ft_font_create_referenced(impl_->face);
+        Shaping().hb_ft_font_set_load_flags(fileFont_, IsColor() ? FT_LOAD_COLOR : FT_LOAD_DEFAULT);
+        shapingFont_ = Shaping().hb_font_create_sub_font(fileFont_);
+        Shaping().hb_font_set_funcs(shapingFont_, KeptAdvanceFuncs(), this, nullptr);
     }
     return shapingFont_;
 }
@@ -264,7 +265,7 @@ int FontFace::ShapingAdvance(unsigned glyph) {
     auto it = shapingAdvances_.find(glyph);
     if (it != shapingAdvances_.end())
         return it->second;
-    const int advance = hb_font_get_glyph_h_advance(fileFont_, glyph);
+    const int advance = Shaping().hb_font_get_glyph_h_advance(fileFont_, glyph);
     shapingAdvances_.emplace(glyph, advance);
     return advance;
 }

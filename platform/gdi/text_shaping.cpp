@@ -1,15 +1,12 @@
 #include "text_shaping.h"
 
-#include <fribidi.h>
-#include <hb.h>
-#include <unicode/uchar.h>
-#include <unicode/uscript.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "font_face.h"
 #include "glyph_source.h"
+#include "icu_library.h"
+#include "shaping_library.h"
 
 namespace handset::gdi {
 namespace {
@@ -46,7 +43,7 @@ bool IsSkinTone(char32_t cp) {
 bool ContinuesCluster(char32_t previous, char32_t cp, int flagLetters) {
     if (previous == 0x200D || cp == 0x200D || cp == 0x200C || (previous == u'\r' && cp == u'\n'))
         return true;
-    switch (u_charType(static_cast<UChar32>(cp))) {
+    switch (crt::Icu().u_charType(static_cast<UChar32>(cp))) {
     case U_NON_SPACING_MARK:
     case U_ENCLOSING_MARK:
     case U_COMBINING_SPACING_MARK: return true;
@@ -65,7 +62,7 @@ bool IsEmojiCluster(const CodePoints& decoded, int first, int end) {
         const char32_t cp = decoded.cps[static_cast<size_t>(k)];
         if (cp == 0xFE0F || cp == 0x20E3 || IsSkinTone(cp))
             return true;
-        if (cp == 0x200D && u_hasBinaryProperty(base, UCHAR_EXTENDED_PICTOGRAPHIC))
+        if (cp == 0x200D && crt::Icu().u_hasBinaryProperty(base, UCHAR_EXTENDED_PICTOGRAPHIC))
             return true;
     }
     return false;
@@ -100,7 +97,7 @@ bool IsNeutral(hb_script_t script) {
 
 std::vector<Run> Itemize(GlyphSource& source, const CodePoints& decoded,
                          const std::vector<FriBidiLevel>& levels) {
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    hb_unicode_funcs_t* unicode = Shaping().hb_unicode_funcs_get_default();
     std::vector<Run> runs;
     const size_t count = decoded.cps.size();
     for (size_t k = 0, last = 0; k < count; k = last) {
@@ -120,7 +117,7 @@ std::vector<Run> Itemize(GlyphSource& source, const CodePoints& decoded,
         plain = plain && level % 2 == 0;
         int face = source.ClusterFaceIndex(
             base, IsEmojiCluster(decoded, static_cast<int>(k), static_cast<int>(last)));
-        hb_script_t script = hb_unicode_script(unicode, base);
+        hb_script_t script = Shaping().hb_unicode_script(unicode, base);
         if (!runs.empty()) {
             Run& previous = runs.back();
             // A space or a punctuation mark stays in the run before it when that run's
@@ -188,7 +185,7 @@ std::vector<FriBidiLevel> Levels(const CodePoints& decoded) {
     types.resize(decoded.cps.size());
     brackets.resize(decoded.cps.size());
     std::vector<FriBidiLevel> levels(decoded.cps.size(), 0);
-    fribidi_get_bidi_types(decoded.cps.data(), n, types.data());
+    Shaping().fribidi_get_bidi_types(decoded.cps.data(), n, types.data());
     // Without a right-to-left character or a directional control the whole line is
     // left to right.
     if (std::none_of(types.begin(), types.end(), [](FriBidiCharType type) {
@@ -196,16 +193,16 @@ std::vector<FriBidiLevel> Levels(const CodePoints& decoded) {
                    FRIBIDI_IS_ISOLATE(type);
         }))
         return levels;
-    fribidi_get_bracket_types(decoded.cps.data(), n, types.data(), brackets.data());
+    Shaping().fribidi_get_bracket_types(decoded.cps.data(), n, types.data(), brackets.data());
     FriBidiParType direction = FRIBIDI_PAR_ON; // from the first strong character
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
-                                            levels.data()) == 0) {
+    if (Shaping().fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
+                                                      levels.data()) == 0) {
         std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
         return levels;
     }
     // Spaces at the line's end go back to the paragraph's level (nothing is reordered
     // here: the runs are, once shaped).
-    [[maybe_unused]] const FriBidiLevel highest = fribidi_reorder_line(
+    [[maybe_unused]] const FriBidiLevel highest = Shaping().fribidi_reorder_line(
         FRIBIDI_FLAGS_DEFAULT, types.data(), n, 0, direction, levels.data(), nullptr, nullptr);
     return levels;
 }
@@ -233,20 +230,21 @@ const std::vector<RunGlyph>& ShapeRun(GlyphSource& source, std::u16string_view t
         kept.clear();
 
     // One buffer for every run, used under the drawing lock only.
-    static hb_buffer_t* const buffer = hb_buffer_create();
+    static hb_buffer_t* const buffer = Shaping().hb_buffer_create();
     FontFace& face = source.FaceAt(run.face);
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(runText.data()),
-                        static_cast<int>(runText.size()), 0, static_cast<int>(runText.size()));
-    hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, run.script);
-    hb_buffer_set_language(buffer, hb_language_get_default());
+    Shaping().hb_buffer_clear_contents(buffer);
+    Shaping().hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(runText.data()),
+                                  static_cast<int>(runText.size()), 0,
+                                  static_cast<int>(runText.size()));
+    Shaping().hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    Shaping().hb_buffer_set_script(buffer, run.script);
+    Shaping().hb_buffer_set_language(buffer, Shaping().hb_language_get_default());
     const bool keepPlain = IsPlainScript(run.script);
-    hb_shape(face.ShapingFont(), buffer, keepPlain ? kPlainFeatures : nullptr,
-             keepPlain ? static_cast<unsigned>(std::size(kPlainFeatures)) : 0);
+    Shaping().hb_shape(face.ShapingFont(), buffer, keepPlain ? kPlainFeatures : nullptr,
+                       keepPlain ? static_cast<unsigned>(std::size(kPlainFeatures)) : 0);
     unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    const hb_glyph_info_t* infos = Shaping().hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = Shaping().hb_buffer_get_glyph_positions(buffer, &count);
     const double scale = face.PositionScale();
     std::vector<RunGlyph> glyphs;
     glyphs.reserve(count);
@@ -267,7 +265,7 @@ bool NeedsShaping(char32_t cp) {
     // Scripts whose letters are drawn one by one; the others (Indic, Southeast Asian,
     // right-to-left, ...) form clusters beyond what one character shows.
     UErrorCode status = U_ZERO_ERROR;
-    switch (uscript_getScript(static_cast<UChar32>(cp), &status)) {
+    switch (crt::Icu().uscript_getScript(static_cast<UChar32>(cp), &status)) {
     case USCRIPT_COMMON:
     case USCRIPT_INHERITED:
     case USCRIPT_LATIN:
@@ -286,7 +284,7 @@ bool NeedsShaping(char32_t cp) {
     case USCRIPT_YI: break;
     default: return true;
     }
-    switch (u_charDirection(cp)) {
+    switch (crt::Icu().u_charDirection(cp)) {
     case U_RIGHT_TO_LEFT:
     case U_RIGHT_TO_LEFT_ARABIC:
     case U_ARABIC_NUMBER:
@@ -302,27 +300,27 @@ bool NeedsShaping(char32_t cp) {
     case U_DIR_NON_SPACING_MARK: return true;
     default: break;
     }
-    switch (u_charType(cp)) {
+    switch (crt::Icu().u_charType(cp)) {
     case U_NON_SPACING_MARK:
     case U_ENCLOSING_MARK:
     case U_COMBINING_SPACING_MARK: return true;
     default: break;
     }
-    if (u_getIntPropertyValue(cp, UCHAR_JOINING_TYPE) != U_JT_NON_JOINING)
+    if (crt::Icu().u_getIntPropertyValue(cp, UCHAR_JOINING_TYPE) != U_JT_NON_JOINING)
         return true;
-    switch (u_getIntPropertyValue(cp, UCHAR_HANGUL_SYLLABLE_TYPE)) {
+    switch (crt::Icu().u_getIntPropertyValue(cp, UCHAR_HANGUL_SYLLABLE_TYPE)) {
     case U_HST_LEADING_JAMO:
     case U_HST_VOWEL_JAMO:
     case U_HST_TRAILING_JAMO: return true;
     default: break;
     }
-    return cp == 0x200D || u_hasBinaryProperty(cp, UCHAR_REGIONAL_INDICATOR) ||
-           u_hasBinaryProperty(cp, UCHAR_EMOJI_MODIFIER) ||
-           u_hasBinaryProperty(cp, UCHAR_VARIATION_SELECTOR);
+    return cp == 0x200D || crt::Icu().u_hasBinaryProperty(cp, UCHAR_REGIONAL_INDICATOR) ||
+           crt::Icu().u_hasBinaryProperty(cp, UCHAR_EMOJI_MODIFIER) ||
+           crt::Icu().u_hasBinaryProperty(cp, UCHAR_VARIATION_SELECTOR);
 }
 
 bool IsEmojiPresentation(char32_t cp) {
-    return cp >= 0x231A && u_hasBinaryProperty(cp, UCHAR_EMOJI_PRESENTATION);
+    return cp >= 0x231A && crt::Icu().u_hasBinaryProperty(cp, UCHAR_EMOJI_PRESENTATION);
 }
 
 ShapedText ShapeText(GlyphSource& source, std::u16string_view text) {

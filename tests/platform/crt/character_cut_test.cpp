@@ -31,6 +31,11 @@ const CutCase kCuts[] = {
     {"two flags cut between them", u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 6, 4},
     {"skin tone stays with its hand", u"ok\U0001F44D\U0001F3FD", 4, 2},
     {"CR LF is never halved", u"ab\r\ncd", 3, 2},
+    {"CR LF at the start is never halved", u"\r\nab", 1, 0},
+    {"LF CR is two characters", u"ab\n\rcd", 3, 3},
+    {"accented Latin letters cut at the length", u"\u00e9t\u00e9s", 3, 3},
+    {"accent after an accented letter takes it with it", u"\u00e9\u0301x", 1, 0},
+    {"copyright sign is a character of its own", u"a\u00a9b", 2, 2},
     {"nothing to keep", u"abc", 0, 0},
 };
 

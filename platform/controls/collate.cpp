@@ -36,25 +36,36 @@ std::mutex& CollatorLock() {
     return lock;
 }
 
-// The collator of the device's "locale" setting, opened once per device root and locale;
-// `rootOrder` tells whether it is the root collation's (no locale set).
-UCollator* DeviceCollator(bool* rootOrder) {
-    static auto& collators = *new std::map<std::string, Collator>;
+// The device's "locale" setting, read once per device root, and its collator, opened
+// the first time a comparison needs it: names of plain letters under the root collation
+// never do, so sorting them loads no collation at all.
+struct DeviceOrder {
+    std::string locale; // empty: the root collation
+    bool opened = false;
+    UCollator* collator = nullptr; // once opened; null when it cannot be
+};
+
+DeviceOrder& CurrentOrder() {
+    static DeviceOrder order;
     static const std::filesystem::path* root = nullptr;
-    static UCollator* current = nullptr;
-    static bool currentIsRoot = false;
     const std::filesystem::path& now = device::Root();
-    if (root != &now || !current) {
-        const std::string locale = device::Setting("locale", "");
-        auto it = collators.find(locale);
-        if (it == collators.end())
-            it = collators.emplace(locale, Open(locale)).first;
-        current = it->second.get();
-        currentIsRoot = locale.empty();
+    if (root != &now) {
+        order = {device::Setting("locale", "")};
         root = &now;
     }
-    *rootOrder = currentIsRoot;
-    return current;
+    return order;
+}
+
+UCollator* OpenedCollator(DeviceOrder& order) {
+    static auto& collators = *new std::map<std::string, Collator>;
+    if (!order.opened) {
+        auto it = collators.find(order.locale);
+        if (it == collators.end())
+            it = collators.emplace(order.locale, Open(order.locale)).first;
+        order.collator = it->second.get();
+        order.opened = true;
+    }
+    return order.collator;
 }
 
 // Letters folded to lower case, digits and spaces: the characters whose root order is
@@ -97,12 +108,12 @@ std::optional<int> ComparePlain(std::u16string_view a, std::u16string_view b) {
 int CompareNames(std::u16string_view a, std::u16string_view b) {
     {
         std::lock_guard lock(CollatorLock());
-        bool rootOrder = false;
-        if (UCollator* collator = DeviceCollator(&rootOrder)) {
-            if (rootOrder) {
-                if (std::optional<int> plain = ComparePlain(a, b))
-                    return *plain;
-            }
+        DeviceOrder& order = CurrentOrder();
+        if (order.locale.empty()) {
+            if (std::optional<int> plain = ComparePlain(a, b))
+                return *plain;
+        }
+        if (UCollator* collator = OpenedCollator(order)) {
             return Icu().ucol_strcoll(
                 collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
                 reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));

@@ -88,11 +88,5 @@ int OpenMessage() {
 } // namespace
 
 int main() {
-    if (RUNNING_ON_VALGRIND) {
-        return OpenMessage();
-    }
-    return bench::PrintCount("draw_mixed_instructions",
-                             bench::CountUnderCallgrind(kName, {"--instr-atstart=no"}))
-               ? 0
-               : 1;
+    return bench::CountedMain(kName, "draw_mixed_instructions", OpenMessage);
 }

@@ -63,11 +63,5 @@ int SwitchToDrafts() {
 } // namespace
 
 int main() {
-    if (RUNNING_ON_VALGRIND) {
-        return SwitchToDrafts();
-    }
-    return bench::PrintCount("folder_switch_instructions",
-                             bench::CountUnderCallgrind(kName, {"--instr-atstart=no"}))
-               ? 0
-               : 1;
+    return bench::CountedMain(kName, "folder_switch_instructions", SwitchToDrafts);
 }

@@ -43,11 +43,5 @@ int PressDown() {
 } // namespace
 
 int main() {
-    if (RUNNING_ON_VALGRIND) {
-        return PressDown();
-    }
-    return bench::PrintCount("keypress_instructions",
-                             bench::CountUnderCallgrind(kName, {"--instr-atstart=no"}))
-               ? 0
-               : 1;
+    return bench::CountedMain(kName, "keypress_instructions", PressDown);
 }

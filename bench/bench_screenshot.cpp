@@ -47,11 +47,5 @@ int TakeOne() {
 } // namespace
 
 int main() {
-    if (RUNNING_ON_VALGRIND) {
-        return TakeOne();
-    }
-    return bench::PrintCount("screenshot_instructions",
-                             bench::CountUnderCallgrind(kName, {"--instr-atstart=no"}))
-               ? 0
-               : 1;
+    return bench::CountedMain(kName, "screenshot_instructions", TakeOne);
 }

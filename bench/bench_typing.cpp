@@ -41,11 +41,5 @@ int TypeOne() {
 } // namespace
 
 int main() {
-    if (RUNNING_ON_VALGRIND) {
-        return TypeOne();
-    }
-    return bench::PrintCount("typing_instructions",
-                             bench::CountUnderCallgrind(kName, {"--instr-atstart=no"}))
-               ? 0
-               : 1;
+    return bench::CountedMain(kName, "typing_instructions", TypeOne);
 }

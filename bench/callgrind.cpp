@@ -1,5 +1,7 @@
 #include "callgrind.h"
 
+#include <valgrind/callgrind.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +123,13 @@ bool PrintCount(const char* figure, const std::vector<long long>& totals) {
     }
     std::printf("%s=%lld\n", figure, totals[0]);
     return true;
+}
+
+int CountedMain(const char* name, const char* figure, int (*counted)()) {
+    if (RUNNING_ON_VALGRIND) {
+        return counted();
+    }
+    return PrintCount(figure, CountUnderCallgrind(name, {"--instr-atstart=no"})) ? 0 : 1;
 }
 
 } // namespace bench

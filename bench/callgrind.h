@@ -32,4 +32,9 @@ long long TotalInstructions(const std::string& profile);
 // Prints name=total for a count of one profile; false (nothing printed) without one.
 bool PrintCount(const char* figure, const std::vector<long long>& totals);
 
+// The main of a benchmark that counts one step: under callgrind it runs `counted`, which
+// marks the step and answers its status; otherwise it runs itself under callgrind and
+// prints `figure`. The exit status.
+int CountedMain(const char* name, const char* figure, int (*counted)());
+
 } // namespace bench

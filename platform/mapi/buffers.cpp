@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fault.h"
+#include "kept_blocks.h"
 
 namespace handset::mapi {
 namespace {
@@ -35,60 +36,8 @@ constexpr size_t kSpare = 448;
 // thread keeps a few of them once freed and hands them out again: a folder's listing
 // frees and allocates one for every property it reads.
 constexpr size_t kStandardSize = 1024;
-constexpr size_t kKeptPerThread = 16;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepFreed = false; // every use of a freed buffer stays visible
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeepFreed = false;
-#else
-constexpr bool kKeepFreed = true;
-#endif
-#else
-constexpr bool kKeepFreed = true;
-#endif
-
-// The blocks a thread keeps; trivially destroyed, so that buffers freed while the
-// thread ends still find it.
-thread_local BlockHeader* keptBlocks = nullptr;
-thread_local size_t keptCount = 0;
-thread_local bool keptClosed = false;
-
-// Frees what the thread keeps when it ends, and keeps nothing after that.
-struct KeptBlocksOwner {
-    ~KeptBlocksOwner() {
-        keptClosed = true;
-        while (keptBlocks != nullptr) {
-            BlockHeader* next = keptBlocks->nextMore;
-            std::free(keptBlocks);
-            keptBlocks = next;
-        }
-        keptCount = 0;
-    }
-};
-thread_local KeptBlocksOwner keptBlocksOwner;
-
-BlockHeader* TakeStandardBlock() {
-    if (keptBlocks != nullptr) {
-        BlockHeader* block = keptBlocks;
-        keptBlocks = block->nextMore;
-        --keptCount;
-        return block;
-    }
-    return static_cast<BlockHeader*>(std::malloc(kStandardSize));
-}
-
-void FreeRootBlock(BlockHeader* header) {
-    if (kKeepFreed && header->standard && keptCount < kKeptPerThread && !keptClosed) {
-        (void)&keptBlocksOwner; // made on the thread's first use
-        header->nextMore = keptBlocks;
-        keptBlocks = header;
-        ++keptCount;
-        return;
-    }
-    std::free(header);
-}
+using StandardBlocks = KeptBlocks<kStandardSize, 16>;
 
 std::atomic<size_t> liveBuffers{0};
 
@@ -112,7 +61,7 @@ void* AllocateBuffer(size_t size) {
     size_t used = sizeof(BlockHeader) + Aligned(size);
     bool standard = used + kSpare / 4 <= kStandardSize;
     auto* header =
-        static_cast<BlockHeader*>(standard ? TakeStandardBlock() : std::malloc(used + kSpare));
+        static_cast<BlockHeader*>(standard ? StandardBlocks::Take() : std::malloc(used + kSpare));
     if (header == nullptr) {
         return nullptr;
     }
@@ -122,7 +71,15 @@ void* AllocateBuffer(size_t size) {
     header->nextMore = nullptr;
     header->spare = reinterpret_cast<unsigned char*>(header) + used;
     header->spareLeft = standard ? kStandardSize - used : kSpare;
-    std::memset(header + 1, 0, size);
+    if (size <= 32) {
+        // A property value or two, a row set of one row: zeroed by words, not by a call.
+        auto* words = reinterpret_cast<uint64_t*>(header + 1);
+        for (size_t i = 0; i < 4; ++i) {
+            words[i] = 0;
+        }
+    } else {
+        std::memset(header + 1, 0, size);
+    }
     liveBuffers.fetch_add(1, std::memory_order_relaxed);
     return header + 1;
 }
@@ -181,7 +138,11 @@ bool FreeBuffer(void* buffer) {
         more = next;
     }
     header->magic = 0;
-    FreeRootBlock(header);
+    if (header->standard) {
+        StandardBlocks::Give(header);
+    } else {
+        std::free(header);
+    }
     liveBuffers.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }

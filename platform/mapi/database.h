@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,46 @@ struct sqlite3_stmt;
 namespace handset::mapi {
 
 class Database;
+class ListedRow;
+
+// The connection's lock, taken again by the thread that holds it. Nearly every taking
+// meets no other thread, and costs then a few instructions where a system mutex costs
+// tens: a folder read takes it several times for every message.
+class ConnectionLock {
+  public:
+    void lock() {
+        const void* me = &threadMark;
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        uint32_t free = 0;
+        if (!state_.compare_exchange_strong(free, 1, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+            Wait();
+        }
+        owner_.store(me, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+
+    void unlock() {
+        if (--depth_ != 0) {
+            return;
+        }
+        owner_.store(nullptr, std::memory_order_relaxed);
+        if (state_.exchange(0, std::memory_order_release) == 2) {
+            state_.notify_one();
+        }
+    }
+
+  private:
+    void Wait();
+
+    static thread_local const char threadMark;
+    std::atomic<uint32_t> state_{0}; // 0 free, 1 held, 2 held with a thread waiting
+    std::atomic<const void*> owner_{nullptr};
+    unsigned depth_ = 0; // only the holder touches it
+};
 
 // A prepared statement borrowed from the cache; reset and given back on destruction.
 class Statement {
@@ -55,6 +97,12 @@ class Statement {
     bool IsNull(int column) const;
     int64_t Int64(int column) const;
     std::u16string Text16(int column) const;
+    // The column's text as stored, its length in bytes in *size: null for NULL (and for
+    // a text when out of memory).
+    const unsigned char* Utf8(int column, size_t* size) const;
+    // The column's text through SQLite's own conversion, its length in units in *units;
+    // null when out of memory. The bytes of Utf8 are no longer valid after it.
+    const char16_t* Utf16(int column, size_t* units) const;
     std::string Text(int column) const;
     std::optional<int64_t> OptionalInt64(int column) const;
     std::optional<std::u16string> OptionalText16(int column) const;
@@ -85,7 +133,7 @@ class Database {
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    std::recursive_mutex& Mutex() { return mutex_; }
+    ConnectionLock& Mutex() { return mutex_; }
 
     // `sql` is a string literal: its address is the cache key.
     Statement Prepare(const char* sql, HRESULT* result);
@@ -96,16 +144,15 @@ class Database {
     std::string LastMessage() const;
     sqlite3* Handle() const { return db_; }
 
-    // Messages a contents table has just listed, kept so that opening them needs no
-    // second query. Emptied by every write and when the last contents table goes.
-    void KeepListed(MessageData&& message);
-    // The kept message `id` (null when it is not kept), to be moved from and then
-    // forgotten with DropListed before anything else is kept or forgotten.
-    MessageData* FindListed(int64_t id);
-    void DropListed(MessageData* message);
-    void ForgetListed() { listed_.clear(); }
-    void ContentsTableOpened() { ++openContentsTables_; }
-    void ContentsTableClosed();
+    // The rows the open contents tables stand on, so that opening a message just listed
+    // reads it from its listing instead of querying it again.
+    void ListingOpened(ListedRow* listing);
+    void ListingClosed(ListedRow* listing);
+    // The row standing on message `id`, or null.
+    ListedRow* FindListed(int64_t id) const;
+    // Before a write: the messages opened from a listing take their rows as read, and the
+    // rows listed so far are read again when opened.
+    void ForgetListed();
 
   private:
     friend class Statement;
@@ -113,12 +160,9 @@ class Database {
     void GiveBack(const char* sql, sqlite3_stmt* stmt);
 
     sqlite3* db_;
-    std::recursive_mutex mutex_;
+    ConnectionLock mutex_;
     std::unordered_map<const char*, std::vector<sqlite3_stmt*>> idle_;
-    // In listing order: a message is nearly always opened right after it was listed,
-    // and is found at the end. A message listed twice is kept twice, alike.
-    std::vector<MessageData> listed_;
-    int openContentsTables_ = 0;
+    std::vector<ListedRow*> listings_;
 };
 
 // One transaction, rolled back unless committed. Inside an open transaction it joins it.

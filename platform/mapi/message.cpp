@@ -1,8 +1,12 @@
 // IMessage: a stored or new message, its properties and recipients, and submission.
+#include <atomic>
 #include <cstring>
+#include <new>
 
 #include "buffers.h"
 #include "fault.h"
+#include "kept_blocks.h"
+#include "listed_row.h"
 #include "message_props.h"
 #include "message_rows.h"
 #include "object.h"
@@ -79,17 +83,40 @@ class RecipientTable final : public HeldRowsTable {
     std::shared_ptr<const Recipients> recipients_;
 };
 
-class Message final : public Object<IMessage>, private PropertySource {
+class Message final : public Object<IMessage>, private PropertySource, private RowReader {
   public:
     Message(std::shared_ptr<StoreContext> context, MessageData&& data, bool writable)
         : context_(std::move(context)), data_(std::move(data)), writable_(writable),
-          recipientsLoaded_(data_.id == 0) {
-        if (data_.listedRecipients) {
-            recipients_ = std::make_shared<Recipients>(std::move(*data_.listedRecipients));
-            data_.listedRecipients.reset();
-            recipientsLoaded_ = true;
+          recipientsLoaded_(data_.id == 0) {}
+
+    // Read from the row `row` stands on, until it moves on. The caller holds the
+    // database mutex.
+    Message(std::shared_ptr<StoreContext> context, ListedRow* row)
+        : context_(std::move(context)), writable_(false), recipientsLoaded_(false), row_(row) {
+        data_.id = row->ListedId();
+        data_.folderId = row->ListedFolder();
+        row->Attach(this);
+    }
+
+    ~Message() override {
+        if (row_.load(std::memory_order_acquire) != nullptr) {
+            std::lock_guard guard(context_->db->Mutex());
+            if (ListedRow* row = row_.load(std::memory_order_relaxed)) {
+                row->Detach(this);
+            }
         }
     }
+
+    // Messages come and go once for every message a folder read opens: a thread keeps a
+    // few of their blocks.
+    static void* operator new(size_t) {
+        void* block = KeptBlocks<sizeof(Message), 4>::Take();
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        return block;
+    }
+    static void operator delete(void* block) { KeptBlocks<sizeof(Message), 4>::Give(block); }
 
     HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
                      LPSPropValue* props) override {
@@ -101,6 +128,12 @@ class Message final : public Object<IMessage>, private PropertySource {
                 *props = nullptr;
             }
             return fault;
+        }
+        if (row_.load(std::memory_order_acquire) != nullptr) {
+            std::lock_guard guard(context_->db->Mutex());
+            if (ListedRow* row = row_.load(std::memory_order_relaxed)) {
+                return row->GetRowProps(tags, flags, count, props);
+            }
         }
         return GetPropsOf(*this, tags, flags, count, props);
     }
@@ -248,14 +281,32 @@ class Message final : public Object<IMessage>, private PropertySource {
         }
     }
 
+    // The recipients the listing read along, else those of the store.
     HRESULT LoadRecipientsOnce() {
         if (recipientsLoaded_) {
             return S_OK;
         }
         std::lock_guard guard(context_->db->Mutex());
+        std::shared_ptr<Recipients> listed;
+        if (ListedRow* row = row_.load(std::memory_order_relaxed)) {
+            listed = row->RowRecipients(); // shared: changing them copies them first
+        } else if (data_.listedRecipients) {
+            listed = std::make_shared<Recipients>(std::move(*data_.listedRecipients));
+            data_.listedRecipients.reset();
+        }
+        if (listed != nullptr) {
+            recipients_ = std::move(listed);
+            recipientsLoaded_ = true;
+            return S_OK;
+        }
         HRESULT hr = LoadRecipients(*context_->db, data_.id, &OwnRecipients());
         recipientsLoaded_ = SUCCEEDED(hr);
         return hr;
+    }
+
+    void TakeRow(MessageData&& row) override {
+        data_ = std::move(row);
+        row_.store(nullptr, std::memory_order_release);
     }
 
     // The recipients to change: a table handed out keeps the ones it was made from.
@@ -274,12 +325,19 @@ class Message final : public Object<IMessage>, private PropertySource {
     bool writable_;
     bool recipientsLoaded_;
     bool submitted_ = false;
+    // The listed row read from, or null once the message has its own data. Set and
+    // cleared under the database mutex; only then may data_ be read without it.
+    std::atomic<ListedRow*> row_{nullptr};
 };
 
 } // namespace
 
 IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData&& message, bool writable) {
     return new Message(std::move(context), std::move(message), writable);
+}
+
+IMessage* NewListedMessage(std::shared_ptr<StoreContext> context, ListedRow* row) {
+    return new Message(std::move(context), row);
 }
 
 } // namespace handset::mapi

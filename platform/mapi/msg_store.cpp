@@ -4,6 +4,7 @@
 
 #include "entry_id.h"
 #include "fault.h"
+#include "listed_row.h"
 #include "message_rows.h"
 #include "object.h"
 #include "objects.h"
@@ -88,14 +89,16 @@ HRESULT OpenStoreEntry(const std::shared_ptr<StoreContext>& context, ULONG entry
     } else {
         Database& db = *context->db;
         std::lock_guard guard(db.Mutex());
-        MessageData* listed = db.FindListed(id->objectId);
-        if (listed != nullptr && context->KindOfFolder(listed->folderId)) {
-            opened = NewMessage(context, std::move(*listed), writable);
-            db.DropListed(listed);
-        } else {
-            if (listed != nullptr) {
-                db.DropListed(listed);
+        ListedRow* listed = db.FindListed(id->objectId);
+        if (listed != nullptr && context->KindOfFolder(listed->ListedFolder())) {
+            if (writable) {
+                MessageData message; // changed on its own
+                listed->ReadRow(&message);
+                opened = NewMessage(context, std::move(message), true);
+            } else {
+                opened = NewListedMessage(context, listed);
             }
+        } else {
             MessageData message;
             if (HRESULT hr = LoadMessage(db, id->objectId, context->storeId, &message);
                 FAILED(hr)) {

@@ -15,6 +15,8 @@
 
 namespace handset::mapi {
 
+class ListedRow;
+
 // What a store's objects share: the connection, the store and where its folders are.
 struct StoreContext {
     std::shared_ptr<Database> db;
@@ -36,6 +38,8 @@ IMAPIFolder* NewFolder(std::shared_ptr<StoreContext> context, int64_t folderId, 
 // A stored message (`message.id` set) or a new one; `writable` allows SetProps and
 // ModifyRecipients.
 IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData&& message, bool writable);
+// A message read from the row a listing stands on; the caller holds the database mutex.
+IMessage* NewListedMessage(std::shared_ptr<StoreContext> context, ListedRow* row);
 IMAPITable* NewContentsTable(std::shared_ptr<StoreContext> context, int64_t folderId);
 
 // A table whose rows are held in memory (the stores table, a recipient table).

@@ -7,17 +7,22 @@
 namespace handset::mapi {
 
 void PropWriter::String(SPropValue& value, ULONG tag, std::u16string_view text) {
-    auto* copy =
-        static_cast<WCHAR*>(AllocateMoreUnfilled((text.size() + 1) * sizeof(WCHAR), parent_));
-    if (copy == nullptr) {
+    if (char16_t* copy = Text(value, tag, text.size())) {
+        std::memcpy(copy, text.data(), text.size() * sizeof(WCHAR));
+        copy[text.size()] = 0;
+    }
+}
+
+char16_t* PropWriter::Text(SPropValue& value, ULONG tag, size_t units) {
+    auto* text = static_cast<WCHAR*>(AllocateMoreUnfilled((units + 1) * sizeof(WCHAR), parent_));
+    if (text == nullptr) {
         ok_ = false;
         Missing(value, tag);
-        return;
+        return nullptr;
     }
-    std::memcpy(copy, text.data(), text.size() * sizeof(WCHAR));
-    copy[text.size()] = 0;
     value.ulPropTag = tag;
-    value.Value.lpszW = copy;
+    value.Value.lpszW = text;
+    return text;
 }
 
 void PropWriter::Binary(SPropValue& value, ULONG tag, const BYTE* bytes, size_t size) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "buffers.h"
+
 namespace handset::mapi {
 
 class PropWriter {
@@ -15,6 +17,9 @@ class PropWriter {
     explicit PropWriter(void* parent) : parent_(parent) {}
 
     void String(SPropValue& value, ULONG tag, std::u16string_view text);
+    // A text property of at most `units` units, to be written and ended by the caller:
+    // room for them and the end. Null (the value then missing) when out of memory.
+    char16_t* Text(SPropValue& value, ULONG tag, size_t units);
     void Binary(SPropValue& value, ULONG tag, const BYTE* bytes, size_t size);
     void Long(SPropValue& value, ULONG tag, LONG number);
     void Time(SPropValue& value, ULONG tag, uint64_t ticks);
@@ -44,6 +49,37 @@ class PropertySource {
 // GetProps for any object: S_OK, or MAPI_W_ERRORS_RETURNED when a value is missing.
 HRESULT GetPropsOf(const PropertySource& source, LPSPropTagArray tags, ULONG flags, ULONG* count,
                    LPSPropValue* props);
+
+// GetPropsOf with the request nearly every read makes, one tag, answered by
+// `write(tag, writer, value)` (false when the object lacks it) without a loop or a call
+// through the object's table of virtual functions.
+template <typename Write>
+HRESULT GetPropsWith(Write&& write, const PropertySource& source, LPSPropTagArray tags, ULONG flags,
+                     ULONG* count, LPSPropValue* props) {
+    if (tags == nullptr || tags->cValues != 1 || count == nullptr || props == nullptr ||
+        (flags & ~MAPI_UNICODE) != 0) {
+        return GetPropsOf(source, tags, flags, count, props);
+    }
+    *count = 0;
+    *props = nullptr;
+    auto* value = static_cast<LPSPropValue>(AllocateBuffer(sizeof(SPropValue)));
+    if (value == nullptr) {
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    }
+    const ULONG tag = tags->aulPropTag[0];
+    PropWriter writer(value);
+    const bool present = write(tag, writer, *value);
+    if (!writer.ok()) {
+        FreeBuffer(value);
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    }
+    if (!present) {
+        writer.Missing(*value, tag);
+    }
+    *count = 1;
+    *props = value;
+    return present ? S_OK : MAPI_W_ERRORS_RETURNED;
+}
 
 // One row of a table: its values in `columns` order, in a buffer of their own.
 HRESULT BuildRow(const PropertySource& source, const std::vector<ULONG>& columns, SRow* row);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "database.h"
@@ -38,7 +39,9 @@ class Table : public Object<IMAPITable>, protected PropertySource {
     std::shared_ptr<Database> db_;
 
   private:
-    const char* kind_;
+    HRESULT QueryOneRow(LPSRowSet* rows);
+
+    std::string_view kind_;
     std::vector<ULONG> columns_;
 };
 

@@ -24,6 +24,9 @@ constexpr int kBusyTimeoutMs = 250;
 struct Pool {
     std::mutex lock;
     std::map<std::filesystem::path, std::shared_ptr<Database>> open;
+    // The file asked for last, spelled as it was: every logon of a device asks for the same.
+    std::string lastFile;
+    std::shared_ptr<Database> last;
 };
 
 Pool& ThePool() {
@@ -184,17 +187,26 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& file, HRES
     if (created != nullptr) {
         *created = false;
     }
+    if (pool.last != nullptr && file.native() == pool.lastFile) {
+        *result = S_OK;
+        return pool.last;
+    }
     // Keyed by the path as given: no file system call on the way to a session. Two
     // spellings of one file get two connections, which SQLite keeps consistent.
     std::filesystem::path key = file.lexically_normal();
+    std::shared_ptr<Database> db;
     if (auto it = pool.open.find(key); it != pool.open.end()) {
         *result = S_OK;
-        return it->second;
-    }
-    std::shared_ptr<Database> db = Connect(file, true, result, error, created);
-    if (db != nullptr) {
+        db = it->second;
+    } else {
+        db = Connect(file, true, result, error, created);
+        if (db == nullptr) {
+            return nullptr;
+        }
         pool.open.emplace(key, db);
     }
+    pool.lastFile = file.native();
+    pool.last = db;
     return db;
 }
 
@@ -306,6 +318,37 @@ HRESULT Database::ResultOf(int sqliteCode) const {
 
 std::string Database::LastMessage() const {
     return sqlite3_errmsg(db_);
+}
+
+const std::vector<StoreRecord>* Database::KeptStores() {
+    if (!keptStores_) {
+        return nullptr;
+    }
+    // The pragma's read transaction brings the file's version up to date.
+    HRESULT hr;
+    Statement look = Prepare("PRAGMA data_version", &hr);
+    uint32_t version = SUCCEEDED(hr) && look.Step() == SQLITE_ROW ? DataVersion() : 0;
+    if (version == 0 || version != keptStoresVersion_) {
+        keptStores_.reset();
+        return nullptr;
+    }
+    return &*keptStores_;
+}
+
+void Database::KeepStores(std::vector<StoreRecord> stores, uint32_t version) {
+    // What a transaction not yet committed reads may be rolled back.
+    if (version != 0 && sqlite3_get_autocommit(db_)) {
+        keptStores_ = std::move(stores);
+        keptStoresVersion_ = version;
+    }
+}
+
+uint32_t Database::DataVersion() const {
+    unsigned int version = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) {
+        return 0;
+    }
+    return version;
 }
 
 void Database::ListingOpened(ListedRow* listing) {

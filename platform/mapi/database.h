@@ -116,6 +116,13 @@ class Statement {
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A store as the stores table lists it, with where its folders are.
+struct StoreRecord {
+    int64_t id = 0;
+    std::u16string displayName;
+    std::vector<std::pair<ULONG, int64_t>> folders; // FolderId tag, folder id
+};
+
 class Database {
   public:
     // Opens (creating the schema on first use) or returns the process's connection.
@@ -144,6 +151,16 @@ class Database {
     std::string LastMessage() const;
     sqlite3* Handle() const { return db_; }
 
+    // The stores as last kept (KeepStores), while the file's data has not changed since:
+    // by a commit of this connection or of any other. Null otherwise. Costs one look at
+    // the file's version, where reading them again costs a query.
+    const std::vector<StoreRecord>* KeptStores();
+    // Keeps `stores`, read under a read transaction that saw the file at `version`.
+    void KeepStores(std::vector<StoreRecord> stores, uint32_t version);
+    // The file's data version as the connection's read transaction sees it: call while
+    // a statement stands on a row. 0 when it cannot be had.
+    uint32_t DataVersion() const;
+
     // The rows the open contents tables stand on, so that opening a message just listed
     // reads it from its listing instead of querying it again.
     void ListingOpened(ListedRow* listing);
@@ -163,6 +180,8 @@ class Database {
     ConnectionLock mutex_;
     std::unordered_map<const char*, std::vector<sqlite3_stmt*>> idle_;
     std::vector<ListedRow*> listings_;
+    std::optional<std::vector<StoreRecord>> keptStores_;
+    uint32_t keptStoresVersion_ = 0;
 };
 
 // One transaction, rolled back unless committed. Inside an open transaction it joins it.

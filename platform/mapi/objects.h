@@ -28,6 +28,9 @@ struct StoreContext {
     std::optional<ULONG> KindOfFolder(int64_t folderId) const;
 };
 
+// The stores in the order the stores table lists them, each with its folders. Caller
+// holds the database mutex.
+HRESULT ReadStores(Database& db, std::vector<StoreRecord>* stores);
 // MAPI_E_NOT_FOUND when there is no such store. Caller holds the database mutex.
 HRESULT LoadStoreContext(const std::shared_ptr<Database>& db, int64_t storeId,
                          std::shared_ptr<StoreContext>* context);

@@ -39,6 +39,9 @@ constexpr size_t kStandardSize = 1024;
 
 using StandardBlocks = KeptBlocks<kStandardSize, 16>;
 
+// Roots of at most this many bytes take the short road.
+constexpr size_t kSmall = 32;
+
 std::atomic<size_t> liveBuffers{0};
 
 BlockHeader* HeaderOf(void* buffer) {
@@ -55,6 +58,25 @@ constexpr size_t kLargest = SIZE_MAX - sizeof(BlockHeader) - kSpare - alignof(Bl
 } // namespace
 
 void* AllocateBuffer(size_t size) {
+    if (size <= kSmall) {
+        // A property value or two, a row set of one row: a kept block, zeroed by words.
+        auto* header = static_cast<BlockHeader*>(StandardBlocks::Take());
+        if (header == nullptr) {
+            return nullptr;
+        }
+        header->magic = kRootMagic;
+        header->root = header;
+        header->nextMore = nullptr;
+        header->spare = reinterpret_cast<unsigned char*>(header + 1) + kSmall;
+        header->spareLeft = kStandardSize - sizeof(BlockHeader) - kSmall;
+        header->standard = true;
+        auto* words = reinterpret_cast<uint64_t*>(header + 1);
+        for (size_t i = 0; i < kSmall / sizeof(uint64_t); ++i) {
+            words[i] = 0;
+        }
+        liveBuffers.fetch_add(1, std::memory_order_relaxed);
+        return header + 1;
+    }
     if (size > kLargest) {
         return nullptr;
     }
@@ -71,15 +93,7 @@ void* AllocateBuffer(size_t size) {
     header->nextMore = nullptr;
     header->spare = reinterpret_cast<unsigned char*>(header) + used;
     header->spareLeft = standard ? kStandardSize - used : kSpare;
-    if (size <= 32) {
-        // A property value or two, a row set of one row: zeroed by words, not by a call.
-        auto* words = reinterpret_cast<uint64_t*>(header + 1);
-        for (size_t i = 0; i < 4; ++i) {
-            words[i] = 0;
-        }
-    } else {
-        std::memset(header + 1, 0, size);
-    }
+    std::memset(header + 1, 0, size);
     liveBuffers.fetch_add(1, std::memory_order_relaxed);
     return header + 1;
 }
@@ -116,11 +130,9 @@ void* AllocateMoreUnfilled(size_t size, void* parent) {
         header->nextMore = root->nextMore;
         root->nextMore = header;
     }
+    // Of a block allocated "more", only these are read.
     header->magic = kMoreMagic;
     header->root = root;
-    header->spare = nullptr;
-    header->spareLeft = 0;
-    header->standard = false;
     return header + 1;
 }
 
@@ -131,6 +143,12 @@ bool FreeBuffer(void* buffer) {
     }
     // Blocks placed in the root's room are not in the chain.
     BlockHeader* more = header->nextMore;
+    if (more == nullptr && header->standard) [[likely]] {
+        header->magic = 0;
+        StandardBlocks::Give(header);
+        liveBuffers.fetch_sub(1, std::memory_order_relaxed);
+        return true;
+    }
     while (more != nullptr) {
         BlockHeader* next = more->nextMore;
         more->magic = 0;

@@ -44,11 +44,11 @@ class ContentsTable final : public Table, public ListedRow {
 
     HRESULT GetRowProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
                         LPSPropValue* props) override {
-        return GetPropsWith(
-            [this](ULONG tag, PropWriter& writer, SPropValue& value) {
-                return ContentsTable::WriteProperty(tag, writer, value);
-            },
-            *this, tags, flags, count, props);
+        return GetPropsOf(*this, tags, flags, count, props);
+    }
+
+    bool WriteRowProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
+        return ContentsTable::WriteProperty(tag, writer, value);
     }
 
     void ReadRow(MessageData* row) override {
@@ -102,6 +102,14 @@ class ContentsTable final : public Table, public ListedRow {
         return S_OK;
     }
 
+    HRESULT BuildCurrentRow(SRow* row) override {
+        return BuildRowWith(
+            [this](ULONG tag, PropWriter& writer, SPropValue& value) {
+                return ContentsTable::WriteProperty(tag, writer, value);
+            },
+            Columns(), row);
+    }
+
     // Once its row is made, the message may be opened from the listing.
     void RowBuilt() override { listedId_ = rowId_; }
 
@@ -132,11 +140,11 @@ class ContentsTable final : public Table, public ListedRow {
     // As WriteMessageProperty would write it from the row read into a MessageData.
     bool WriteProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
         switch (tag) {
-        case PR_ENTRYID: {
-            auto id = EncodeEntryId({MAPI_MESSAGE, context_->storeId, rowId_});
-            writer.Binary(value, tag, id.data(), id.size());
+        case PR_ENTRYID:
+            if (BYTE* id = writer.Bytes(value, tag, kEntryIdSize)) {
+                EncodeEntryIdInto({MAPI_MESSAGE, context_->storeId, rowId_}, id);
+            }
             return true;
-        }
         case PR_OBJECT_TYPE: writer.Long(value, tag, MAPI_MESSAGE); return true;
         case PR_SUBJECT: return WriteText(kSubject, tag, writer, value);
         case PR_SENDER_EMAIL_ADDRESS: return WriteText(kSender, tag, writer, value);

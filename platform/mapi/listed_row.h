@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "message_data.h"
+#include "props.h"
 
 namespace handset::mapi {
 
@@ -31,9 +32,11 @@ class ListedRow {
     int64_t ListedId() const { return listedId_; }
     int64_t ListedFolder() const { return folderId_; }
 
-    // GetProps of the row's message, as the message would answer it.
+    // GetProps of the row's message, as the message would answer it; one property of it
+    // (false when the message lacks it).
     virtual HRESULT GetRowProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
                                 LPSPropValue* props) = 0;
+    virtual bool WriteRowProperty(ULONG tag, PropWriter& writer, SPropValue& value) const = 0;
     // The whole row, with the recipients of a message without a sender.
     virtual void ReadRow(MessageData* row) = 0;
     // The recipients of the row's message as the listing reads them along; null when it

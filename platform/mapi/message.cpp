@@ -132,7 +132,14 @@ class Message final : public Object<IMessage>, private PropertySource, private R
         if (row_.load(std::memory_order_acquire) != nullptr) {
             std::lock_guard guard(context_->db->Mutex());
             if (ListedRow* row = row_.load(std::memory_order_relaxed)) {
-                return row->GetRowProps(tags, flags, count, props);
+                return GetPropsWith(
+                    [row](ULONG tag, PropWriter& writer, SPropValue& value) {
+                        return row->WriteRowProperty(tag, writer, value);
+                    },
+                    [row](LPSPropTagArray all, ULONG how, ULONG* n, LPSPropValue* values) {
+                        return row->GetRowProps(all, how, n, values);
+                    },
+                    tags, flags, count, props);
             }
         }
         return GetPropsOf(*this, tags, flags, count, props);

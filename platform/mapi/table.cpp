@@ -71,7 +71,7 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
             }
             SRow row{};
             if (SUCCEEDED(hr)) {
-                hr = BuildRow(*this, columns_, &row);
+                hr = BuildCurrentRow(&row);
             }
             if (FAILED(hr)) {
                 freeRead();
@@ -109,7 +109,7 @@ HRESULT Table::QueryOneRow(LPSRowSet* rows) {
             return hr;
         }
         if (atRow) {
-            if (HRESULT hr = BuildRow(*this, columns_, &row); FAILED(hr)) {
+            if (HRESULT hr = BuildCurrentRow(&row); FAILED(hr)) {
                 return hr;
             }
             RowBuilt();

@@ -26,6 +26,7 @@ struct alignas(std::max_align_t) BlockHeader {
     unsigned char* spare;
     size_t spareLeft;
     bool standard; // roots: an allocation of kStandardSize, which can be kept for reuse
+    bool counted;  // roots: counted as live (only while fault injection watches: tests)
 };
 
 // Room kept in every root for its blocks: a row of a listing or a property read with
@@ -42,7 +43,23 @@ using StandardBlocks = KeptBlocks<kStandardSize, 16>;
 // Roots of at most this many bytes take the short road.
 constexpr size_t kSmall = 32;
 
+// Counted only while fault injection watches, as tests make it: the program pays nothing
+// for the count.
 std::atomic<size_t> liveBuffers{0};
+
+bool CountBorn() {
+    if (!faults::Watching()) {
+        return false;
+    }
+    liveBuffers.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void CountGone(const BlockHeader* header) {
+    if (header->counted) {
+        liveBuffers.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
 
 BlockHeader* HeaderOf(void* buffer) {
     return static_cast<BlockHeader*>(buffer) - 1;
@@ -74,7 +91,7 @@ void* AllocateBuffer(size_t size) {
         for (size_t i = 0; i < kSmall / sizeof(uint64_t); ++i) {
             words[i] = 0;
         }
-        liveBuffers.fetch_add(1, std::memory_order_relaxed);
+        header->counted = CountBorn();
         return header + 1;
     }
     if (size > kLargest) {
@@ -94,7 +111,7 @@ void* AllocateBuffer(size_t size) {
     header->spare = reinterpret_cast<unsigned char*>(header) + used;
     header->spareLeft = standard ? kStandardSize - used : kSpare;
     std::memset(header + 1, 0, size);
-    liveBuffers.fetch_add(1, std::memory_order_relaxed);
+    header->counted = CountBorn();
     return header + 1;
 }
 
@@ -145,8 +162,8 @@ bool FreeBuffer(void* buffer) {
     BlockHeader* more = header->nextMore;
     if (more == nullptr && header->standard) [[likely]] {
         header->magic = 0;
+        CountGone(header);
         StandardBlocks::Give(header);
-        liveBuffers.fetch_sub(1, std::memory_order_relaxed);
         return true;
     }
     while (more != nullptr) {
@@ -156,12 +173,12 @@ bool FreeBuffer(void* buffer) {
         more = next;
     }
     header->magic = 0;
+    CountGone(header);
     if (header->standard) {
         StandardBlocks::Give(header);
     } else {
         std::free(header);
     }
-    liveBuffers.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 

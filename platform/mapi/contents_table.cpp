@@ -1,7 +1,7 @@
 // A folder's contents table. Its query runs lazily, one row per fetch, on the index
-// of the folder's messages by delivery time. Its rows' properties, and those of a
-// message opened from the row it stands on, are read from the query's columns as they
-// are asked for. The recipients of a listed message are read by a second query in the
+// of the folder's messages by delivery time. Its rows' properties are read from the
+// query's columns as they are asked for, and a message opened from the row it stands on
+// copies the row from them. The recipients of a listed message are read by a second query in the
 // same order that walks along with the listing: one query for the folder instead of
 // one a message.
 #include <sqlite3.h>
@@ -36,19 +36,30 @@ class ContentsTable final : public Table, public ListedRow {
 
     ~ContentsTable() override {
         std::lock_guard guard(db_->Mutex());
-        Leave();
         db_->ListingClosed(this);
         statement_ = Statement();
         recipients_ = Statement();
     }
 
-    HRESULT GetRowProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
-                        LPSPropValue* props) override {
-        return GetPropsOf(*this, tags, flags, count, props);
-    }
-
-    bool WriteRowProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
-        return ContentsTable::WriteProperty(tag, writer, value);
+    bool CopyRow(RowCopy* copy) const override {
+        copy->id = rowId_;
+        int64_t number;
+        copy->flags =
+            Number(kFlags, &number) ? std::optional<LONG>(static_cast<LONG>(number)) : std::nullopt;
+        copy->status = Number(kStatus, &number) ? std::optional<LONG>(static_cast<LONG>(number))
+                                                : std::nullopt;
+        copy->deliveryTime = Number(kDelivery, &number)
+                                 ? std::optional<uint64_t>(static_cast<uint64_t>(number))
+                                 : std::nullopt;
+        copy->modificationTime = Number(kModification, &number)
+                                     ? std::optional<uint64_t>(static_cast<uint64_t>(number))
+                                     : std::nullopt;
+        if (!CopyText(kSubject, copy->texts, RowCopy::kTextUnits, &copy->subjectLength)) {
+            return false;
+        }
+        size_t used = copy->subjectLength < 0 ? 0 : static_cast<size_t>(copy->subjectLength) + 1;
+        return CopyText(kSender, copy->texts + used, RowCopy::kTextUnits - used,
+                        &copy->senderLength);
     }
 
     void ReadRow(MessageData* row) override {
@@ -156,13 +167,6 @@ class ContentsTable final : public Table, public ListedRow {
         }
     }
 
-    std::vector<ULONG> PropertyTags() const override {
-        // The properties of the message opened from the row; a table's own are its columns.
-        MessageData row;
-        ReadListed(statement_, folderId_, &row);
-        return MessagePropertyTags(row);
-    }
-
   private:
     enum class RecipientsState { NotStarted, AtRow, Ended };
 
@@ -175,11 +179,11 @@ class ContentsTable final : public Table, public ListedRow {
         }
         // UTF-8 has at least as many bytes as the text has UTF-16 units.
         char16_t* text = writer.Text(value, tag, size);
-        if (text == nullptr || bytes == nullptr) {
+        if (text == nullptr) {
             return true;
         }
-        if (WidenAscii(bytes, size, text)) {
-            text[size] = 0;
+        if (bytes == nullptr || WidenAscii(bytes, size, text)) {
+            text[bytes == nullptr ? 0 : size] = 0;
             return true;
         }
         size_t units;
@@ -192,6 +196,34 @@ class ContentsTable final : public Table, public ListedRow {
         }
         std::memcpy(text, wide, units * sizeof(char16_t));
         text[units] = 0;
+        return true;
+    }
+
+    // The column's text widened into `to`, which has room for `room` units with the end;
+    // its length, -1 for NULL. False when it does not fit.
+    bool CopyText(int column, char16_t* to, size_t room, int32_t* length) const {
+        if (room == 0) {
+            return false;
+        }
+        size_t size;
+        const unsigned char* bytes = statement_.Utf8(column, &size);
+        if (bytes == nullptr) {
+            *length = statement_.IsNull(column) ? -1 : 0;
+            to[0] = 0;
+            return true;
+        }
+        if (size >= room) {
+            return false;
+        }
+        if (!WidenAscii(bytes, size, to)) {
+            const char16_t* wide = statement_.Utf16(column, &size);
+            if (size >= room) {
+                return false;
+            }
+            std::memcpy(to, wide, size * sizeof(char16_t));
+        }
+        to[size] = 0;
+        *length = static_cast<int32_t>(size);
         return true;
     }
 

@@ -1,5 +1,4 @@
 // IMessage: a stored or new message, its properties and recipients, and submission.
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -83,27 +82,23 @@ class RecipientTable final : public HeldRowsTable {
     std::shared_ptr<const Recipients> recipients_;
 };
 
-class Message final : public Object<IMessage>, private PropertySource, private RowReader {
+class Message final : public Object<IMessage>, private PropertySource {
   public:
     Message(std::shared_ptr<StoreContext> context, MessageData&& data, bool writable)
         : context_(std::move(context)), data_(std::move(data)), writable_(writable),
           recipientsLoaded_(data_.id == 0) {}
 
-    // Read from the row `row` stands on, until it moves on. The caller holds the
-    // database mutex.
+    // Copied from the row `row` stands on; the caller holds the database mutex.
     Message(std::shared_ptr<StoreContext> context, ListedRow* row)
-        : context_(std::move(context)), writable_(false), recipientsLoaded_(false), row_(row) {
+        : context_(std::move(context)), writable_(false), recipientsLoaded_(false) {
         data_.id = row->ListedId();
         data_.folderId = row->ListedFolder();
-        row->Attach(this);
-    }
-
-    ~Message() override {
-        if (row_.load(std::memory_order_acquire) != nullptr) {
-            std::lock_guard guard(context_->db->Mutex());
-            if (ListedRow* row = row_.load(std::memory_order_relaxed)) {
-                row->Detach(this);
-            }
+        copied_ = row->CopyRow(&copy_);
+        if (!copied_) {
+            row->ReadRow(&data_); // texts too long to keep inline
+        } else if (copy_.senderLength < 0) {
+            recipients_ = row->RowRecipients();
+            recipientsLoaded_ = recipients_ != nullptr;
         }
     }
 
@@ -129,20 +124,14 @@ class Message final : public Object<IMessage>, private PropertySource, private R
             }
             return fault;
         }
-        if (row_.load(std::memory_order_acquire) != nullptr) {
-            std::lock_guard guard(context_->db->Mutex());
-            if (ListedRow* row = row_.load(std::memory_order_relaxed)) {
-                return GetPropsWith(
-                    [row](ULONG tag, PropWriter& writer, SPropValue& value) {
-                        return row->WriteRowProperty(tag, writer, value);
-                    },
-                    [row](LPSPropTagArray all, ULONG how, ULONG* n, LPSPropValue* values) {
-                        return row->GetRowProps(all, how, n, values);
-                    },
-                    tags, flags, count, props);
-            }
-        }
-        return GetPropsOf(*this, tags, flags, count, props);
+        return GetPropsWith(
+            [this](ULONG tag, PropWriter& writer, SPropValue& value) {
+                return Message::WriteProperty(tag, writer, value);
+            },
+            [this](LPSPropTagArray all, ULONG how, ULONG* n, LPSPropValue* values) {
+                return GetPropsOf(*this, all, how, n, values);
+            },
+            tags, flags, count, props);
     }
 
     HRESULT SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) override {
@@ -266,10 +255,13 @@ class Message final : public Object<IMessage>, private PropertySource, private R
 
   private:
     bool WriteProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
-        return WriteMessageProperty(data_, context_->storeId, tag, writer, value);
+        return copied_ ? WriteCopiedProperty(copy_, context_->storeId, tag, writer, value)
+                       : WriteMessageProperty(data_, context_->storeId, tag, writer, value);
     }
 
-    std::vector<ULONG> PropertyTags() const override { return MessagePropertyTags(data_); }
+    std::vector<ULONG> PropertyTags() const override {
+        return copied_ ? CopiedPropertyTags(copy_) : MessagePropertyTags(data_);
+    }
 
     // False for a property a message does not take.
     bool Store(const SPropValue& value) {
@@ -293,27 +285,16 @@ class Message final : public Object<IMessage>, private PropertySource, private R
         if (recipientsLoaded_) {
             return S_OK;
         }
-        std::lock_guard guard(context_->db->Mutex());
-        std::shared_ptr<Recipients> listed;
-        if (ListedRow* row = row_.load(std::memory_order_relaxed)) {
-            listed = row->RowRecipients(); // shared: changing them copies them first
-        } else if (data_.listedRecipients) {
-            listed = std::make_shared<Recipients>(std::move(*data_.listedRecipients));
+        if (data_.listedRecipients) {
+            recipients_ = std::make_shared<Recipients>(std::move(*data_.listedRecipients));
             data_.listedRecipients.reset();
-        }
-        if (listed != nullptr) {
-            recipients_ = std::move(listed);
             recipientsLoaded_ = true;
             return S_OK;
         }
+        std::lock_guard guard(context_->db->Mutex());
         HRESULT hr = LoadRecipients(*context_->db, data_.id, &OwnRecipients());
         recipientsLoaded_ = SUCCEEDED(hr);
         return hr;
-    }
-
-    void TakeRow(MessageData&& row) override {
-        data_ = std::move(row);
-        row_.store(nullptr, std::memory_order_release);
     }
 
     // The recipients to change: a table handed out keeps the ones it was made from.
@@ -332,9 +313,9 @@ class Message final : public Object<IMessage>, private PropertySource, private R
     bool writable_;
     bool recipientsLoaded_;
     bool submitted_ = false;
-    // The listed row read from, or null once the message has its own data. Set and
-    // cleared under the database mutex; only then may data_ be read without it.
-    std::atomic<ListedRow*> row_{nullptr};
+    // Opened from a listing: its properties are copy_ (data_ holds its id alone).
+    bool copied_ = false;
+    RowCopy copy_;
 };
 
 } // namespace

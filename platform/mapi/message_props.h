@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "listed_row.h"
 #include "message_data.h"
 #include "props.h"
 
@@ -12,5 +13,10 @@ namespace handset::mapi {
 bool WriteMessageProperty(const MessageData& message, int64_t storeId, ULONG tag,
                           PropWriter& writer, SPropValue& value);
 std::vector<ULONG> MessagePropertyTags(const MessageData& message);
+
+// The same for a message copied from a listed row.
+bool WriteCopiedProperty(const RowCopy& row, int64_t storeId, ULONG tag, PropWriter& writer,
+                         SPropValue& value);
+std::vector<ULONG> CopiedPropertyTags(const RowCopy& row);
 
 } // namespace handset::mapi

@@ -379,9 +379,15 @@ TEST_F(MapiFolder, AMessageOpenedFromAListingAnswersAsOneOpenedOnItsOwn) {
     draft.recipients = {{std::string("Bo"), "+1"}, {std::nullopt, "+2"}};
     device.Deliver(Folder::Outbox, draft);
 
+    StoredMessage longer; // texts longer than a message keeps inline
+    longer.subject = std::string(800, 's');
+    longer.sender = std::string(300, '1');
+    longer.deliveryTime = Ticks("2024-03-07T10:00:00Z");
+    device.Deliver(Folder::Outbox, longer);
+
     OpenSmsFolder outbox(PR_IPM_OUTBOX_ENTRYID);
     std::vector<std::vector<BYTE>> ids = outbox.EntryIds(TABLE_SORT_DESCEND);
-    ASSERT_EQ(ids.size(), 2u);
+    ASSERT_EQ(ids.size(), 3u);
     std::vector<std::string> alone; // opened with no listing open
     for (const auto& id : ids) {
         IMessage* message = outbox.Open(id);
@@ -389,6 +395,7 @@ TEST_F(MapiFolder, AMessageOpenedFromAListingAnswersAsOneOpenedOnItsOwn) {
         message->Release();
     }
     ASSERT_NE(alone[0], alone[1]);
+    ASSERT_NE(alone[1], alone[2]);
 
     enum class Then { Stays, MovesOn, MovesOnElsewhere, IsSortedAgain, IsReleased, StoreWritten };
     for (Then then : {Then::Stays, Then::MovesOn, Then::MovesOnElsewhere, Then::IsSortedAgain,

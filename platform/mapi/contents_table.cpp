@@ -43,17 +43,10 @@ class ContentsTable final : public Table, public ListedRow {
 
     bool CopyRow(RowCopy* copy) const override {
         copy->id = rowId_;
-        int64_t number;
-        copy->flags =
-            Number(kFlags, &number) ? std::optional<LONG>(static_cast<LONG>(number)) : std::nullopt;
-        copy->status = Number(kStatus, &number) ? std::optional<LONG>(static_cast<LONG>(number))
-                                                : std::nullopt;
-        copy->deliveryTime = Number(kDelivery, &number)
-                                 ? std::optional<uint64_t>(static_cast<uint64_t>(number))
-                                 : std::nullopt;
-        copy->modificationTime = Number(kModification, &number)
-                                     ? std::optional<uint64_t>(static_cast<uint64_t>(number))
-                                     : std::nullopt;
+        copy->flags = Long(kFlags);
+        copy->status = Long(kStatus);
+        copy->deliveryTime = Ticks(kDelivery);
+        copy->modificationTime = Ticks(kModification);
         if (!CopyText(kSubject, copy->texts, RowCopy::kTextUnits, &copy->subjectLength)) {
             return false;
         }
@@ -159,10 +152,10 @@ class ContentsTable final : public Table, public ListedRow {
         case PR_OBJECT_TYPE: writer.Long(value, tag, MAPI_MESSAGE); return true;
         case PR_SUBJECT: return WriteText(kSubject, tag, writer, value);
         case PR_SENDER_EMAIL_ADDRESS: return WriteText(kSender, tag, writer, value);
-        case PR_MESSAGE_FLAGS: return WriteNumber(kFlags, tag, writer, value);
-        case PR_MSG_STATUS: return WriteNumber(kStatus, tag, writer, value);
-        case PR_MESSAGE_DELIVERY_TIME: return WriteTime(kDelivery, tag, writer, value);
-        case PR_LAST_MODIFICATION_TIME: return WriteTime(kModification, tag, writer, value);
+        case PR_MESSAGE_FLAGS: return WriteLong(writer, value, tag, Long(kFlags));
+        case PR_MSG_STATUS: return WriteLong(writer, value, tag, Long(kStatus));
+        case PR_MESSAGE_DELIVERY_TIME: return WriteTime(writer, value, tag, Ticks(kDelivery));
+        case PR_LAST_MODIFICATION_TIME: return WriteTime(writer, value, tag, Ticks(kModification));
         default: return false;
         }
     }
@@ -227,28 +220,14 @@ class ContentsTable final : public Table, public ListedRow {
         return true;
     }
 
-    // NULL reads as 0: only a 0 needs the column's type.
-    bool Number(int column, int64_t* number) const {
-        *number = statement_.Int64(column);
-        return *number != 0 || !statement_.IsNull(column);
+    std::optional<LONG> Long(int column) const {
+        std::optional<int64_t> number = statement_.OptionalInt64(column);
+        return number ? std::optional<LONG>(static_cast<LONG>(*number)) : std::nullopt;
     }
 
-    bool WriteNumber(int column, ULONG tag, PropWriter& writer, SPropValue& value) const {
-        int64_t number;
-        if (!Number(column, &number)) {
-            return false;
-        }
-        writer.Long(value, tag, static_cast<LONG>(number));
-        return true;
-    }
-
-    bool WriteTime(int column, ULONG tag, PropWriter& writer, SPropValue& value) const {
-        int64_t ticks;
-        if (!Number(column, &ticks)) {
-            return false;
-        }
-        writer.Time(value, tag, static_cast<uint64_t>(ticks));
-        return true;
+    std::optional<uint64_t> Ticks(int column) const {
+        std::optional<int64_t> number = statement_.OptionalInt64(column);
+        return number ? std::optional<uint64_t>(static_cast<uint64_t>(*number)) : std::nullopt;
     }
 
     // The recipients of the message listed, from the walk along the listing; absent when

@@ -153,15 +153,6 @@ std::string Statement::Text(int column) const {
     return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-std::optional<int64_t> Statement::OptionalInt64(int column) const {
-    // NULL reads as 0: only a 0 needs the column's type.
-    int64_t value = Int64(column);
-    if (value == 0 && IsNull(column)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<std::u16string> Statement::OptionalText16(int column) const {
     // NULL has no text, while every stored text (even an empty one) has.
     auto* bytes = sqlite3_column_text(stmt_, column);

@@ -104,7 +104,14 @@ class Statement {
     // null when out of memory. The bytes of Utf8 are no longer valid after it.
     const char16_t* Utf16(int column, size_t* units) const;
     std::string Text(int column) const;
-    std::optional<int64_t> OptionalInt64(int column) const;
+    std::optional<int64_t> OptionalInt64(int column) const {
+        // NULL reads as 0: only a 0 needs the column's type.
+        int64_t value = Int64(column);
+        if (value == 0 && IsNull(column)) {
+            return std::nullopt;
+        }
+        return value;
+    }
     std::optional<std::u16string> OptionalText16(int column) const;
     std::optional<std::string> OptionalText(int column) const;
 

@@ -14,6 +14,8 @@ bool WriteText(PropWriter& writer, SPropValue& value, ULONG tag,
     return true;
 }
 
+} // namespace
+
 bool WriteLong(PropWriter& writer, SPropValue& value, ULONG tag,
                const std::optional<LONG>& number) {
     if (!number) {
@@ -31,8 +33,6 @@ bool WriteTime(PropWriter& writer, SPropValue& value, ULONG tag,
     writer.Time(value, tag, *ticks);
     return true;
 }
-
-} // namespace
 
 bool WriteMessageProperty(const MessageData& message, int64_t storeId, ULONG tag,
                           PropWriter& writer, SPropValue& value) {

@@ -9,6 +9,11 @@
 
 namespace handset::mapi {
 
+// A number or a time a message may lack: false when it does.
+bool WriteLong(PropWriter& writer, SPropValue& value, ULONG tag, const std::optional<LONG>& number);
+bool WriteTime(PropWriter& writer, SPropValue& value, ULONG tag,
+               const std::optional<uint64_t>& ticks);
+
 // False when the message lacks the property.
 bool WriteMessageProperty(const MessageData& message, int64_t storeId, ULONG tag,
                           PropWriter& writer, SPropValue& value);

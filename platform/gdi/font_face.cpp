@@ -33,9 +33,13 @@ struct DesignMetrics {
     long unitsPerEm = 0;
     long ascender = 0;  // above the baseline, design units
     long descender = 0; // below the baseline, positive
+    // The face they were read from, still without a size, until the first face of the
+    // file takes it: opening a file parses its tables, which costs a start more than
+    // the metrics themselves.
+    FT_Face unsized = nullptr;
 };
 
-const DesignMetrics& MetricsOf(const FontFile& file) {
+DesignMetrics& MetricsOf(const FontFile& file) {
     static auto& cache = *new std::map<FontFile, DesignMetrics>;
     auto it = cache.find(file);
     if (it != cache.end())
@@ -55,9 +59,18 @@ const DesignMetrics& MetricsOf(const FontFile& file) {
             }
             m.ok = m.ascender > 0;
         }
-        FT_Done_Face(face);
+        m.unsized = face;
     }
     return cache.emplace(file, m).first->second;
+}
+
+// A face of `file` without a size: the one its metrics were read from if no face took
+// it yet, else opened anew; null when the file cannot be loaded.
+FT_Face OpenFace(DesignMetrics& m, const FontFile& file) {
+    FT_Face face = std::exchange(m.unsized, nullptr);
+    if (!face && (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0))
+        return nullptr;
+    return face;
 }
 
 long CeilDiv(long a, long b) {
@@ -94,7 +107,7 @@ std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm, i
 
     if (pixelsPerEm <= 0)
         return nullptr;
-    const DesignMetrics& m = MetricsOf(file);
+    DesignMetrics& m = MetricsOf(file);
     if (!m.ok) {
         auto strike = GetStrike(file, pixelsPerEm);
         if (strike)
@@ -102,10 +115,9 @@ std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm, i
         return strike;
     }
     auto impl = std::make_unique<Impl>();
-    if (FT_New_Face(Library(), file.path.c_str(), file.index, &impl->face) != 0) {
-        impl->face = nullptr;
+    impl->face = OpenFace(m, file);
+    if (!impl->face)
         return nullptr;
-    }
     // In 26.6 pixels (at 72 dots per inch a point is a pixel).
     const FT_F26Dot6 height = static_cast<FT_F26Dot6>(pixelsPerEm) * 64;
     if (widthPercent <= 0 ||
@@ -122,10 +134,9 @@ std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm, i
 
 std::shared_ptr<FontFace> FontFace::GetStrike(const FontFile& file, int pixelsPerEm) {
     auto impl = std::make_unique<Impl>();
-    if (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &impl->face) != 0) {
-        impl->face = nullptr;
+    impl->face = OpenFace(MetricsOf(file), file);
+    if (!impl->face)
         return nullptr;
-    }
     FT_Face ft = impl->face;
     if (!FT_HAS_COLOR(ft) || ft->num_fixed_sizes <= 0)
         return nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace handset {
@@ -64,29 +65,56 @@ struct DatabaseContents {
     std::vector<std::string> tables; // by name
 };
 
-// Reads what the file holds with one statement, so in one snapshot: another process
-// making the file at the same moment is seen wholly or not at all. False when the file
-// cannot be read as a database (sqlite3_errmsg says why).
+// A table SQLite keeps for itself ("sqlite_sequence"), named so in any case.
+inline bool IsInternalTable(const char* name) {
+    constexpr char kPrefix[] = "sqlite_";
+    for (size_t i = 0; i + 1 < sizeof kPrefix; ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads what the file holds in one snapshot: another process making the file at the same
+// moment is seen wholly or not at all. The version's statement, left on its row, holds
+// the read transaction while the schema is read. (A pragma's table function would read
+// both in one statement, but making its table parses a declaration at every open.) False
+// when the file cannot be read as a database (sqlite3_errmsg says why).
 inline bool ReadDatabaseContents(sqlite3* db, DatabaseContents* contents) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT v.user_version, (SELECT count(*) FROM sqlite_master), t.name"
-                           " FROM pragma_user_version AS v LEFT JOIN"
-                           " (SELECT name FROM sqlite_master WHERE type = 'table'"
-                           "  AND name NOT LIKE 'sqlite^_%' ESCAPE '^') AS t ORDER BY t.name",
-                           -1, &stmt, nullptr) != SQLITE_OK) {
+    // Both prepared before either runs: finishing a statement that ran clears the error
+    // another one left, one that never ran leaves it.
+    sqlite3_stmt* version = nullptr;
+    sqlite3_stmt* schema = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr) != SQLITE_OK) {
         return false;
     }
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &schema, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(version);
+        return false;
+    }
+    if (sqlite3_step(version) != SQLITE_ROW) {
+        sqlite3_finalize(schema);
+        sqlite3_finalize(version); // keeps the step's error
+        return false;
+    }
+    contents->version = sqlite3_column_int64(version, 0);
+    contents->empty = true;
     contents->tables.clear();
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        contents->version = sqlite3_column_int64(stmt, 0);
-        contents->empty = sqlite3_column_int64(stmt, 1) == 0;
-        if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2))) {
+    while ((rc = sqlite3_step(schema)) == SQLITE_ROW) {
+        contents->empty = false;
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(schema, 0));
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(schema, 1));
+        if (type && name && std::string_view(type) == "table" && !IsInternalTable(name)) {
             contents->tables.emplace_back(name);
         }
     }
-    sqlite3_finalize(stmt); // keeps the step's error for sqlite3_errmsg
+    sqlite3_finalize(version);
+    sqlite3_finalize(schema); // last, keeping its step's error
+    std::sort(contents->tables.begin(), contents->tables.end());
     return rc == SQLITE_DONE;
 }
 

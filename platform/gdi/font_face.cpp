@@ -196,11 +196,18 @@ bool FontFace::Load(unsigned index, bool render) {
 int FontFace::Advance(char32_t cp) {
     if (IsControl(cp))
         return 0;
-    if (!Load(FT_Get_Char_Index(impl_->face, cp), false))
+    const unsigned index = FT_Get_Char_Index(impl_->face, cp);
+    if (!Load(index, false))
         return 0;
     const long advance = impl_->face->glyph->advance.x;
     if (strikeScale_ > 0)
         return static_cast<int>(static_cast<double>(advance) / 64 * strikeScale_ + 0.5);
+    // A character measured is nearly always drawn next: its outline, hinted now, is
+    // rendered at once rather than loaded and hinted again for the drawing. Not the
+    // missing glyph, measured for every lone surrogate where a prefix cuts a pair.
+    if (index != 0 && !glyphs_.contains(index) &&
+        FT_Render_Glyph(impl_->face->glyph, FT_RENDER_MODE_NORMAL) == 0)
+        glyphs_.emplace(index, RenderedGlyph());
     return static_cast<int>((advance + 32) >> 6);
 }
 
@@ -285,26 +292,28 @@ const Glyph& FontFace::GlyphAt(unsigned index) {
     auto it = glyphs_.find(index);
     if (it != glyphs_.end())
         return it->second;
+    return glyphs_.emplace(index, Load(index, true) ? RenderedGlyph() : Glyph{}).first->second;
+}
+
+Glyph FontFace::RenderedGlyph() const {
     Glyph glyph;
-    if (Load(index, true)) {
-        FT_GlyphSlot slot = impl_->face->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && strikeScale_ > 0) {
-            glyph = ScaledColorGlyph();
-        } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            glyph.left = slot->bitmap_left;
-            glyph.top = slot->bitmap_top;
-            glyph.width = static_cast<int>(bitmap.width);
-            glyph.rows = static_cast<int>(bitmap.rows);
-            glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
-            for (int y = 0; y < glyph.rows; ++y) {
-                const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-                std::copy(row, row + glyph.width,
-                          glyph.coverage.begin() + static_cast<ptrdiff_t>(y) * glyph.width);
-            }
+    const FT_GlyphSlot slot = impl_->face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && strikeScale_ > 0) {
+        glyph = ScaledColorGlyph();
+    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top;
+        glyph.width = static_cast<int>(bitmap.width);
+        glyph.rows = static_cast<int>(bitmap.rows);
+        glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+        for (int y = 0; y < glyph.rows; ++y) {
+            const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+            std::copy(row, row + glyph.width,
+                      glyph.coverage.begin() + static_cast<ptrdiff_t>(y) * glyph.width);
         }
     }
-    return glyphs_.emplace(index, std::move(glyph)).first->second;
+    return glyph;
 }
 
 // The loaded colour bitmap scaled down to the size, each pixel the average of the

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -218,11 +217,23 @@ std::string FontFileSet::StateOf(const std::string& source) {
     struct stat st {};
     if (::stat(source.c_str() + 5, &st) != 0)
         return "absent";
+    // "SECONDS.NANOSECONDS SIZE INODE", the nanoseconds in nine digits. (Every start
+    // checks each font directory: formatted without printf.)
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%lld.%09ld %lld %llu",
-                  static_cast<long long>(st.st_mtim.tv_sec), static_cast<long>(st.st_mtim.tv_nsec),
-                  static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino));
-    return buffer;
+    char* const end = buffer + sizeof buffer;
+    char* p = std::to_chars(buffer, end, static_cast<long long>(st.st_mtim.tv_sec)).ptr;
+    *p++ = '.';
+    char nanoseconds[16];
+    char* digits = std::to_chars(nanoseconds, nanoseconds + sizeof nanoseconds,
+                                 static_cast<long>(st.st_mtim.tv_nsec))
+                       .ptr;
+    p = std::fill_n(p, std::max<ptrdiff_t>(0, 9 - (digits - nanoseconds)), '0');
+    p = std::copy(nanoseconds, digits, p);
+    *p++ = ' ';
+    p = std::to_chars(p, end, static_cast<long long>(st.st_size)).ptr;
+    *p++ = ' ';
+    p = std::to_chars(p, end, static_cast<unsigned long long>(st.st_ino)).ptr;
+    return std::string(buffer, p);
 }
 
 std::vector<FontFileSet::Stamp> FontFileSet::StampsOf(const std::vector<std::string>& paths) {

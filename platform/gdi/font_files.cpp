@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <system_error>
 
 #include "fontconfig_library.h"
@@ -167,7 +166,7 @@ std::vector<std::string> UserConfigPaths() {
 }
 
 bool Printable(const std::string& s) {
-    return s.find_first_of("\t\n") == std::string::npos;
+    return std::none_of(s.begin(), s.end(), [](char c) { return c == '\t' || c == '\n'; });
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -310,12 +309,20 @@ FontFileSet FontFileSet::LookUp() {
 }
 
 bool FontFileSet::Write(const fs::path& cache) const {
-    std::ostringstream out;
-    out << kHeader << '\n';
+    std::string out;
+    size_t size = 4096;
+    for (const Font& font : fonts_)
+        size += font.file.path.size() + font.charsetText.size() + 32;
+    out.reserve(size);
+    auto number = [&out](int value) {
+        char digits[16];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    out.append(kHeader).append("\n");
     for (const Stamp& stamp : stamps_) {
         if (!Printable(stamp.source) || !Printable(stamp.state))
             return false;
-        out << "stamp " << stamp.state << '\t' << stamp.source << '\n';
+        out.append("stamp ").append(stamp.state).append("\t").append(stamp.source).append("\n");
     }
     for (int narrow = 0; narrow < 2; ++narrow) {
         for (int bold = 0; bold < 2; ++bold) {
@@ -324,30 +331,40 @@ bool FontFileSet::Write(const fs::path& cache) const {
                 continue;
             if (!Printable(file.path))
                 return false;
-            out << "face " << narrow << ' ' << bold << ' ' << file.index << ' ' << file.path
-                << '\n';
+            out.append("face ");
+            number(narrow);
+            out += ' ';
+            number(bold);
+            out += ' ';
+            number(file.index);
+            out.append(" ").append(file.path).append("\n");
         }
     }
     for (const Font& font : fonts_) {
         if (!Printable(font.file.path))
             return false;
-        out << "font " << font.file.index << ' ' << font.colour << ' ' << font.file.path << '\n';
-        out << "chars " << font.charsetText << '\n';
+        out.append("font ");
+        number(font.file.index);
+        out.append(font.colour ? " 1 " : " 0 ").append(font.file.path).append("\nchars ");
+        out.append(font.charsetText).append("\n");
     }
     for (int bold = 0; bold < 2; ++bold) {
-        out << "order " << bold;
-        for (int index : orders_[bold])
-            out << ' ' << index;
-        out << '\n';
+        out.append("order ");
+        number(bold);
+        for (int index : orders_[bold]) {
+            out += ' ';
+            number(index);
+        }
+        out += '\n';
     }
-    out << "end\n";
+    out.append("end\n");
 
     // One name per process: two starts may write at once, and the last rename wins.
     fs::path temporary = cache;
     temporary += ".new." + std::to_string(::getpid());
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << out.str();
+        file.write(out.data(), static_cast<std::streamsize>(out.size()));
         if (!file.flush())
             return false;
     }

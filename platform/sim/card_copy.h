@@ -94,8 +94,7 @@ inline bool PublishedEmpty(HSIM handle, DWORD storage, DWORD index,
         return false;
     }
     return publishedCard.Read([&](const PublishedCard* published) {
-        return published != nullptr && published->Answers(handle) &&
-               published->copy->Empty(index);
+        return published != nullptr && published->Answers(handle) && published->copy->Empty(index);
     });
 }
 

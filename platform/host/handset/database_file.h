@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace handset {
@@ -66,27 +67,34 @@ struct DatabaseContents {
 
 // Reads what the file holds with one statement, so in one snapshot: another process
 // making the file at the same moment is seen wholly or not at all. False when the file
-// cannot be read as a database (sqlite3_errmsg says why).
+// cannot be read as a database (sqlite3_errmsg says why). The tables are picked and sorted
+// here: every opening of a device prepares the statement, and a plain join prepares for a
+// fraction of what a filtered, sorted one costs.
 inline bool ReadDatabaseContents(sqlite3* db, DatabaseContents* contents) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db,
-                           "SELECT v.user_version, (SELECT count(*) FROM sqlite_master), t.name"
-                           " FROM pragma_user_version AS v LEFT JOIN"
-                           " (SELECT name FROM sqlite_master WHERE type = 'table'"
-                           "  AND name NOT LIKE 'sqlite^_%' ESCAPE '^') AS t ORDER BY t.name",
+                           "SELECT v.user_version, m.type, m.name"
+                           " FROM pragma_user_version AS v LEFT JOIN sqlite_master AS m",
                            -1, &stmt, nullptr) != SQLITE_OK) {
         return false;
     }
     contents->tables.clear();
+    contents->empty = true;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         contents->version = sqlite3_column_int64(stmt, 0);
-        contents->empty = sqlite3_column_int64(stmt, 1) == 0;
-        if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2))) {
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        if (type == nullptr || name == nullptr) {
+            continue;
+        }
+        contents->empty = false;
+        if (std::string_view(type) == "table" && sqlite3_strnicmp(name, "sqlite_", 7) != 0) {
             contents->tables.emplace_back(name);
         }
     }
     sqlite3_finalize(stmt); // keeps the step's error for sqlite3_errmsg
+    std::sort(contents->tables.begin(), contents->tables.end());
     return rc == SQLITE_DONE;
 }
 

@@ -39,15 +39,18 @@ int FindSimIndex(const struct PhoneBook* book, LONG n, LONG location) {
 
 constexpr size_t kProgressSize = 96;
 
-// Takes an entry the reader has read into the table and says how far reading has come in
-// `progress`; true when the table is full. The caller holds the lock.
+// Takes an entry the reader has read into the table and, for a progress window, says how
+// far reading has come in `progress` (with none the text would be shown nowhere); true
+// when the table is full. The caller holds the lock.
 bool TakeReadEntry(struct PhoneBook* book, const SIMPHONEBOOKENTRY& read, DWORD location,
-                   DWORD used, DWORD total, WCHAR (&progress)[kProgressSize]) {
+                   DWORD used, DWORD total, HWND window, WCHAR (&progress)[kProgressSize]) {
     TakeSimEntry(&book->entries[book->count], read, location);
     SimLocationsRead = location;
-    swprintf(progress, kProgressSize,
-             TEXT("\r\nPlease wait\r\n\r\nProcessing SIM contacts... %d/%d"),
-             static_cast<int>(book->count + 1), static_cast<int>(used));
+    if (window != nullptr) {
+        swprintf(progress, kProgressSize,
+                 TEXT("\r\nPlease wait\r\n\r\nProcessing SIM contacts... %d/%d"),
+                 static_cast<int>(book->count + 1), static_cast<int>(used));
+    }
     ++book->count;
     if (book->count < MAX_PHONE_BOOK_ENTRIES) {
         return false;
@@ -195,7 +198,7 @@ HRESULT ContactsSession::ReadSimPhoneBook(HWND progress, struct PhoneBook* book)
             return ReadFailed(result);
         }
         WCHAR text[kProgressSize];
-        const bool full = TakeReadEntry(book, read, location, used, total, text);
+        const bool full = TakeReadEntry(book, read, location, used, total, progress, text);
         UnlockPhoneBook();
         held = false;
         // Outside the lock: the window belongs to another thread.

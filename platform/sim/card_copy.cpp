@@ -29,22 +29,22 @@ void CopyText(const std::string& utf8, WCHAR* out, size_t capacity) {
 
 } // namespace
 
-CardCopy::CardCopy(int64_t seq, int locations, std::vector<SimEntry> entries)
+CardCopy::CardCopy(int64_t seq, int locations, std::vector<SimEntry> listed)
     : seq(seq), locations(static_cast<DWORD>(std::max(locations, 0))),
-      used((this->locations + 63) / 64), entries(std::move(entries)) {
-    for (const SimEntry& entry : this->entries) {
+      used((this->locations + 63) / 64), before(used.size()) {
+    for (SimEntry& entry : listed) {
+        // An entry beyond the locations is never answered from the copy.
         if (entry.location >= 1 && static_cast<DWORD>(entry.location) <= this->locations) {
             const DWORD bit = static_cast<DWORD>(entry.location) - 1;
             used[bit / 64] |= uint64_t{1} << (bit % 64);
+            entries.push_back(std::move(entry));
         }
     }
-}
-
-const SimEntry& CardCopy::At(DWORD location) const {
-    return *std::lower_bound(entries.begin(), entries.end(), location,
-                             [](const SimEntry& stored, DWORD wanted) {
-                                 return static_cast<DWORD>(stored.location) < wanted;
-                             });
+    uint32_t count = 0;
+    for (size_t word = 0; word < used.size(); ++word) {
+        before[word] = count;
+        count += static_cast<uint32_t>(std::popcount(used[word]));
+    }
 }
 
 constinit CardPublisher publishedCard;

@@ -6,6 +6,7 @@
 #include <simmgr.h>
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,12 +28,17 @@ struct CardCopy {
     }
     bool Empty(DWORD location) const { return OnCard(location) && !Holds(location); }
     // The entry at a location that Holds.
-    const SimEntry& At(DWORD location) const;
+    const SimEntry& At(DWORD location) const {
+        const DWORD bit = location - 1;
+        const uint64_t below = (uint64_t{1} << (bit % 64)) - 1;
+        return entries[before[bit / 64] + std::popcount(used[bit / 64] & below)];
+    }
 
     int64_t seq; // the last change it holds
     DWORD locations;
-    std::vector<uint64_t> used; // location n is bit n - 1
-    std::vector<SimEntry> entries;
+    std::vector<uint64_t> used;    // location n is bit n - 1
+    std::vector<uint32_t> before;  // for each word of `used`, the entries of the words before
+    std::vector<SimEntry> entries; // on the card's locations, ascending
 };
 
 // A copy and the handles whose reads it may answer.

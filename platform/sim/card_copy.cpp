@@ -31,14 +31,14 @@ void CopyText(const std::string& utf8, WCHAR* out, size_t capacity) {
 
 CardCopy::CardCopy(int64_t seq, int locations, std::vector<SimEntry> listed)
     : seq(seq), locations(static_cast<DWORD>(std::max(locations, 0))),
-      used((this->locations + 63) / 64), before(used.size()) {
-    for (SimEntry& entry : listed) {
-        // An entry beyond the locations is never answered from the copy.
-        if (entry.location >= 1 && static_cast<DWORD>(entry.location) <= this->locations) {
-            const DWORD bit = static_cast<DWORD>(entry.location) - 1;
-            used[bit / 64] |= uint64_t{1} << (bit % 64);
-            entries.push_back(std::move(entry));
-        }
+      used((this->locations + 63) / 64), before(used.size()), entries(std::move(listed)) {
+    // An entry beyond the locations is never answered from the copy.
+    std::erase_if(entries, [this](const SimEntry& entry) {
+        return !OnCard(static_cast<DWORD>(entry.location));
+    });
+    for (const SimEntry& entry : entries) {
+        const DWORD bit = static_cast<DWORD>(entry.location) - 1;
+        used[bit / 64] |= uint64_t{1} << (bit % 64);
     }
     uint32_t count = 0;
     for (size_t word = 0; word < used.size(); ++word) {

@@ -72,55 +72,41 @@ struct DatabaseContents {
     std::vector<std::string> tables; // by name
 };
 
-// A table SQLite keeps for itself ("sqlite_sequence"), named so in any case.
-inline bool IsInternalTable(const char* name) {
-    constexpr char kPrefix[] = "sqlite_";
-    for (size_t i = 0; i + 1 < sizeof kPrefix; ++i) {
-        const char c = name[i];
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kPrefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Reads what the file holds in one snapshot: another process making the file at the same
-// moment is seen wholly or not at all. The version's statement, left on its row, holds
-// the read transaction while the schema is read. (A pragma's table function would read
-// both in one statement, but making its table parses a declaration at every open.) False
-// when the file cannot be read as a database (sqlite3_errmsg says why).
+// moment is seen wholly or not at all. The version's statement stays active while the
+// objects are read, so its read transaction spans both; the two plain statements prepare
+// for a fraction of what one joining them costs, which every opening of a device pays.
+// False when the file cannot be read as a database (sqlite3_errmsg says why: a statement
+// that never ran leaves the connection's error alone when it is finalised, one that ran
+// sets it, so the one that failed is finalised last).
 inline bool ReadDatabaseContents(sqlite3* db, DatabaseContents* contents) {
-    // Both prepared before either runs: finishing a statement that ran clears the error
-    // another one left, one that never ran leaves it.
-    sqlite3_stmt* version = nullptr;
-    sqlite3_stmt* schema = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr) != SQLITE_OK) {
+    sqlite3_stmt* objects = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &objects, nullptr) !=
+        SQLITE_OK) {
         return false;
     }
-    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &schema, nullptr) !=
-        SQLITE_OK) {
+    sqlite3_stmt* version = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr) != SQLITE_OK ||
+        sqlite3_step(version) != SQLITE_ROW) {
+        sqlite3_finalize(objects);
         sqlite3_finalize(version);
         return false;
     }
-    if (sqlite3_step(version) != SQLITE_ROW) {
-        sqlite3_finalize(schema);
-        sqlite3_finalize(version); // keeps the step's error
-        return false;
-    }
     contents->version = sqlite3_column_int64(version, 0);
-    contents->empty = true;
     contents->tables.clear();
+    contents->empty = true;
     int rc;
-    while ((rc = sqlite3_step(schema)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(objects)) == SQLITE_ROW) {
         contents->empty = false;
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(schema, 0));
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(schema, 1));
-        if (type && name && std::string_view(type) == "table" && !IsInternalTable(name)) {
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(objects, 0));
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(objects, 1));
+        if (type != nullptr && name != nullptr && std::string_view(type) == "table" &&
+            sqlite3_strnicmp(name, "sqlite_", 7) != 0) {
             contents->tables.emplace_back(name);
         }
     }
     sqlite3_finalize(version);
-    sqlite3_finalize(schema); // last, keeping its step's error
+    sqlite3_finalize(objects);
     std::sort(contents->tables.begin(), contents->tables.end());
     return rc == SQLITE_DONE;
 }

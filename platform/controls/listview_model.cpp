@@ -13,9 +13,7 @@ int ListViewModel::InsertColumn(int position, ListColumn column) {
     columns_.insert(columns_.begin() + position, std::move(column));
     // Texts already set for the later columns move with them.
     for (ListRow& row : rows_) {
-        if (static_cast<int>(row.texts.size()) > position) {
-            row.texts.insert(row.texts.begin() + position, std::u16string());
-        }
+        row.texts.InsertEmpty(position);
     }
     return position;
 }
@@ -43,18 +41,17 @@ int ListViewModel::RowWidth() const {
     return width;
 }
 
-int ListViewModel::InsertRow(int position, std::u16string text, LPARAM param) {
+int ListViewModel::InsertRow(int position, std::u16string_view text, LPARAM param) {
     if (sorted_) {
-        position = SortedPosition(RowCount(), text, [this](int i) { return Text(i, 0); });
+        position = SortedPosition(
+            RowCount(), text, [this](int i) { return Text(i, 0); }, lastAtFront_);
     } else {
         position = std::clamp(position, 0, RowCount());
     }
-    ListRow row;
-    // Room for a text in every column: setting the subitems then allocates no more.
-    row.texts.reserve(static_cast<size_t>(std::max(ColumnCount(), 1)));
-    row.texts.push_back(std::move(text));
+    lastAtFront_ = position == 0 && RowCount() > 0;
+    ListRow& row = *rows_.emplace(rows_.begin() + position);
+    row.texts.Set(0, text);
     row.param = param;
-    rows_.insert(rows_.begin() + position, std::move(row));
     return position;
 }
 
@@ -81,23 +78,15 @@ bool ListViewModel::SetText(int row, int subitem, std::u16string_view text) {
     if (!HasRow(row) || subitem < 0 || (subitem > 0 && subitem >= ColumnCount())) {
         return false;
     }
-    std::vector<std::u16string>& texts = rows_[static_cast<size_t>(row)].texts;
-    if (static_cast<int>(texts.size()) <= subitem) {
-        texts.resize(static_cast<size_t>(subitem) + 1);
-    }
-    texts[static_cast<size_t>(subitem)] = text;
+    rows_[static_cast<size_t>(row)].texts.Set(subitem, text);
     return true;
 }
 
 std::u16string_view ListViewModel::Text(int row, int subitem) const {
-    if (!HasRow(row) || subitem < 0) {
+    if (!HasRow(row)) {
         return {};
     }
-    const std::vector<std::u16string>& texts = rows_[static_cast<size_t>(row)].texts;
-    if (subitem >= static_cast<int>(texts.size())) {
-        return {};
-    }
-    return texts[static_cast<size_t>(subitem)];
+    return rows_[static_cast<size_t>(row)].texts.Get(subitem);
 }
 
 void ListViewModel::SetRowState(ListRow& row, UINT state, UINT mask) {

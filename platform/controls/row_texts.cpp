@@ -6,16 +6,11 @@
 
 namespace handset::controls {
 
-namespace {
-
-struct Header {
-    char16_t units[2];
-    explicit Header(size_t length)
-        : units{static_cast<char16_t>(length & 0xFFFF), static_cast<char16_t>(length >> 16)} {}
-    std::u16string_view View() const { return {units, 2}; }
-};
-
-} // namespace
+void RowTexts::WriteText(char16_t* at, std::u16string_view text) {
+    at[0] = static_cast<char16_t>(text.size() & 0xFFFF);
+    at[1] = static_cast<char16_t>(text.size() >> 16);
+    std::copy(text.begin(), text.end(), at + kHeader);
+}
 
 RowTexts& RowTexts::operator=(RowTexts&& other) noexcept {
     if (this == &other) {
@@ -55,28 +50,27 @@ std::u16string_view RowTexts::Get(int index) const {
     return {Data() + offset + kHeader, LengthAt(offset)};
 }
 
-void RowTexts::Replace(uint32_t offset, uint32_t removed, std::u16string_view header,
-                       std::u16string_view text) {
-    const auto added = static_cast<uint32_t>(header.size() + text.size());
+void RowTexts::Replace(uint32_t offset, uint32_t removed, std::u16string_view text) {
+    const auto added = static_cast<uint32_t>(kHeader + text.size());
     const uint32_t size = size_ - removed + added;
-    char16_t* data = Data();
     const uint32_t tail = size_ - offset - removed;
+    char16_t* data = Data();
     // A text from this very buffer is copied into a new one, which it cannot overlap.
     const bool inside = !text.empty() && !std::less<>()(text.data(), data) &&
                         std::less<>()(text.data(), data + size_);
     if (size > capacity_ || inside) {
         const uint32_t capacity = std::max(size, capacity_ * 2);
         std::unique_ptr<char16_t[]> grown(new char16_t[capacity]);
-        char16_t* out = std::copy_n(data, offset, grown.get());
-        out = std::copy(header.begin(), header.end(), out);
-        out = std::copy(text.begin(), text.end(), out);
-        std::copy_n(data + offset + removed, tail, out);
+        std::copy_n(data, offset, grown.get());
+        std::copy_n(data + offset + removed, tail, grown.get() + offset + added);
+        WriteText(grown.get() + offset, text);
         heap_ = std::move(grown);
         capacity_ = capacity;
     } else {
-        std::memmove(data + offset + added, data + offset + removed, tail * sizeof(char16_t));
-        char16_t* out = std::copy(header.begin(), header.end(), data + offset);
-        std::copy(text.begin(), text.end(), out);
+        if (tail > 0) {
+            std::memmove(data + offset + added, data + offset + removed, tail * sizeof(char16_t));
+        }
+        WriteText(data + offset, text);
     }
     size_ = size;
 }
@@ -86,23 +80,23 @@ void RowTexts::Set(int index, std::u16string_view text) {
         return;
     }
     while (count_ < index) {
-        Replace(size_, 0, Header(0).View(), {});
+        Replace(size_, 0, {});
         ++count_;
     }
     if (index == count_) {
-        Replace(size_, 0, Header(text.size()).View(), text);
+        Replace(size_, 0, text);
         ++count_;
         return;
     }
     const uint32_t offset = Offset(index);
-    Replace(offset, kHeader + LengthAt(offset), Header(text.size()).View(), text);
+    Replace(offset, kHeader + LengthAt(offset), text);
 }
 
 void RowTexts::InsertEmpty(int index) {
     if (index < 0 || index >= count_) {
         return;
     }
-    Replace(Offset(index), 0, Header(0).View(), {});
+    Replace(Offset(index), 0, {});
     ++count_;
 }
 

@@ -37,10 +37,10 @@ class RowTexts {
     // Where the text at `index` (below count_) starts, at its length.
     uint32_t Offset(int index) const;
     uint32_t LengthAt(uint32_t offset) const;
-    // Puts `header` and `text` in place of the `removed` units at `offset`, moving what
-    // follows.
-    void Replace(uint32_t offset, uint32_t removed, std::u16string_view header,
-                 std::u16string_view text);
+    static void WriteText(char16_t* at, std::u16string_view text);
+    // Puts `text` with its length in place of the `removed` units at `offset`, moving
+    // what follows.
+    void Replace(uint32_t offset, uint32_t removed, std::u16string_view text);
 
     char16_t inline_[kInline];
     std::unique_ptr<char16_t[]> heap_;

@@ -99,26 +99,17 @@ bool AllPlain(std::u16string_view text) {
 std::optional<int> ComparePlain(std::u16string_view a, std::u16string_view b) {
     const size_t shared = std::min(a.size(), b.size());
     size_t i = 0;
-    int order = 0;
-    for (; i < shared; ++i) {
-        const char16_t ka = PlainKey(a[i]);
-        if (a[i] == b[i]) {
-            if (ka == 0)
-                return std::nullopt;
-            continue;
-        }
-        const char16_t kb = PlainKey(b[i]);
-        if (ka == 0 || kb == 0)
-            return std::nullopt;
-        if (ka != kb) {
-            order = ka < kb ? -1 : 1;
-            break;
-        }
-    }
+    while (i < shared && a[i] == b[i] && PlainKey(a[i]) != 0)
+        ++i;
     if (!AllPlain(a.substr(i)) || !AllPlain(b.substr(i)))
         return std::nullopt;
-    if (order != 0)
-        return order;
+    // Past the units they share, the first whose keys differ decides.
+    for (; i < shared; ++i) {
+        const char16_t ka = PlainKey(a[i]);
+        const char16_t kb = PlainKey(b[i]);
+        if (ka != kb)
+            return ka < kb ? -1 : 1;
+    }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 

@@ -12,9 +12,9 @@
 
 namespace handset::controls {
 
-// The device's "locale" setting, read once per device root, and its collator, opened
-// the first time a comparison needs it: names of plain letters under the root collation
-// never do, so sorting them loads no collation at all.
+// The device's "locale" setting, read once per device root on each thread, and its
+// collator, opened the first time a comparison needs it: names of plain letters under the
+// root collation never do, so sorting them loads no collation at all.
 struct DeviceOrder {
     std::string locale; // empty: the root collation
     bool opened = false;
@@ -46,9 +46,10 @@ std::mutex& CollatorLock() {
     return lock;
 }
 
+// Each thread keeps its own, so that names of plain letters are compared without a lock.
 DeviceOrder& CurrentOrder() {
-    static DeviceOrder order;
-    static const std::filesystem::path* root = nullptr;
+    thread_local DeviceOrder order;
+    thread_local const std::filesystem::path* root = nullptr;
     const std::filesystem::path& now = device::Root();
     if (root != &now) {
         order = {device::Setting("locale", "")};
@@ -115,13 +116,14 @@ std::optional<int> ComparePlain(std::u16string_view a, std::u16string_view b) {
 
 } // namespace
 
-NameComparer::NameComparer() : lock_(CollatorLock()), order_(&CurrentOrder()) {}
+NameComparer::NameComparer() : order_(&CurrentOrder()) {}
 
 int NameComparer::operator()(std::u16string_view a, std::u16string_view b) const {
     if (order_->locale.empty()) {
         if (std::optional<int> plain = ComparePlain(a, b))
             return *plain;
     }
+    std::lock_guard lock(CollatorLock());
     if (UCollator* collator = OpenedCollator(*order_)) {
         return Icu().ucol_strcoll(
             collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),

@@ -1,7 +1,6 @@
 // The ascending order in which sorted list views and list boxes keep their names.
 #pragma once
 
-#include <mutex>
 #include <string_view>
 
 namespace handset::controls {
@@ -11,15 +10,14 @@ struct DeviceOrder;
 // Compares names by the collation of the device's locale (the "locale" setting, such as
 // "de" or "sv_SE"), or the root collation when it has none: accents after base letters,
 // without regard to case in every script, so names that differ only in case are equal.
-// Answers negative, 0 or positive. It holds the collation's lock and the device's order
-// for as long as it lives, so that a search comparing many names takes them once.
+// Answers negative, 0 or positive. It looks the device's order up once for as long as
+// it lives, so that a search comparing many names does so once.
 class NameComparer {
   public:
     NameComparer();
     int operator()(std::u16string_view a, std::u16string_view b) const;
 
   private:
-    std::unique_lock<std::mutex> lock_;
     DeviceOrder* order_;
 };
 

@@ -151,8 +151,9 @@ struct State {
     std::recursive_mutex lock;
     std::condition_variable_any changed; // a thread started waiting, a box closed ...
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
-    // Raised under the lock whenever a window is added or goes away or its procedure
-    // changes, so that a thread may keep what it last found without the lock.
+    // Raised under the lock whenever a window is added or goes away, its procedure or
+    // its size changes, or its update is taken (painted or validated), so that a thread
+    // may keep what it last found without the lock.
     std::atomic<uint64_t> windowChanges{1};
     uintptr_t nextHandle = 0x10000;
     std::vector<HWND> topLevels; // front first

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "collate.h"
 
@@ -59,7 +60,8 @@ bool ListViewModel::DeleteRow(int row) {
     if (!HasRow(row)) {
         return false;
     }
-    if (rows_[static_cast<size_t>(row)].state != 0) {
+    if (UINT state = rows_[static_cast<size_t>(row)].state; state != 0) {
+        CountRowsWith(state, -1);
         ++stateChanges_;
     }
     rows_.erase(rows_.begin() + row);
@@ -67,9 +69,11 @@ bool ListViewModel::DeleteRow(int row) {
 }
 
 void ListViewModel::DeleteAllRows() {
-    if (NextRow(-1, LVIS_SELECTED) >= 0 || NextRow(-1, LVIS_FOCUSED) >= 0) {
+    if (selectedRows_ > 0 || focusedRows_ > 0) {
         ++stateChanges_;
     }
+    selectedRows_ = 0;
+    focusedRows_ = 0;
     rows_.clear();
     top_ = 0;
 }
@@ -89,10 +93,25 @@ std::u16string_view ListViewModel::Text(int row, int subitem) const {
     return rows_[static_cast<size_t>(row)].texts.Get(subitem);
 }
 
+void ListViewModel::CountRowsWith(UINT state, int change) {
+    if (state & LVIS_SELECTED) {
+        selectedRows_ += change;
+    }
+    if (state & LVIS_FOCUSED) {
+        focusedRows_ += change;
+    }
+}
+
+int ListViewModel::RowsWith(UINT state) const {
+    return (state & LVIS_SELECTED ? selectedRows_ : 0) + (state & LVIS_FOCUSED ? focusedRows_ : 0);
+}
+
 void ListViewModel::SetRowState(ListRow& row, UINT state, UINT mask) {
     mask &= LVIS_SELECTED | LVIS_FOCUSED;
     UINT changed = (row.state & ~mask) | (state & mask);
     if (changed != row.state) {
+        CountRowsWith(changed & ~row.state, 1);
+        CountRowsWith(row.state & ~changed, -1);
         row.state = changed;
         ++stateChanges_;
     }
@@ -117,7 +136,10 @@ bool ListViewModel::SetState(int row, UINT state, UINT mask) {
     }
     UINT exclusive = state & mask & (LVIS_FOCUSED | (singleSelection_ ? LVIS_SELECTED : 0));
     if (exclusive != 0) {
-        for (int i = 0; i < RowCount(); ++i) {
+        // Only as far as the last other row holding one of them.
+        const int own =
+            static_cast<int>(std::popcount(rows_[static_cast<size_t>(row)].state & exclusive));
+        for (int i = 0; i < RowCount() && RowsWith(exclusive) > own; ++i) {
             if (i != row) {
                 SetRowState(rows_[static_cast<size_t>(i)], 0, exclusive);
             }
@@ -132,6 +154,10 @@ UINT ListViewModel::State(int row) const {
 }
 
 int ListViewModel::NextRow(int start, UINT flags) const {
+    if ((flags & LVIS_SELECTED && selectedRows_ == 0) ||
+        (flags & LVIS_FOCUSED && focusedRows_ == 0)) {
+        return -1;
+    }
     for (int i = std::max(start + 1, 0); i < RowCount(); ++i) {
         if ((rows_[static_cast<size_t>(i)].state & flags) == flags) {
             return i;

@@ -67,6 +67,10 @@ class ListViewModel {
 
   private:
     void SetRowState(ListRow& row, UINT state, UINT mask);
+    // Keeps count of the rows that hold each state, so that a search for one stops at once
+    // when none does: `change` for each of LVIS_SELECTED and LVIS_FOCUSED in `state`.
+    void CountRowsWith(UINT state, int change);
+    int RowsWith(UINT state) const; // for each of the two in `state`, summed
 
     bool sorted_;
     bool singleSelection_;
@@ -75,6 +79,8 @@ class ListViewModel {
     std::deque<ListRow> rows_;
     bool lastAtFront_ = false; // the last row inserted went in before the others
     unsigned stateChanges_ = 0;
+    int selectedRows_ = 0;
+    int focusedRows_ = 0;
     int top_ = 0;
 };
 

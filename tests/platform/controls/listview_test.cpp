@@ -341,11 +341,29 @@ TEST_F(ControlsListView, SingleSelectionStatesAndTheSearchForThem) {
     EXPECT_EQ(Next(-1, LVNI_SELECTED), 0);
     EXPECT_EQ(Next(-1, LVNI_FOCUSED), 2);
 
-    // Item -1 is every item.
+    // Item -1 is every item; the selection and the focus it sets stay on the first.
     EXPECT_TRUE(SetState(-1, 0));
     EXPECT_EQ(Next(-1, LVNI_SELECTED), -1);
     EXPECT_EQ(Next(-1, LVNI_FOCUSED), -1);
     EXPECT_FALSE(SetState(9, LVIS_SELECTED));
+    EXPECT_TRUE(SetState(-1, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(Next(0, LVNI_SELECTED), -1);
+    EXPECT_EQ(Next(0, LVNI_FOCUSED), -1);
+
+    // A deleted row takes its states with it; those of the rows after it move up.
+    auto remove = [this](int row) { SendMessageW(list_, LVM_DELETEITEM, row, 0); };
+    remove(0);
+    EXPECT_EQ(Next(-1, LVNI_SELECTED), -1);
+    EXPECT_EQ(Next(-1, LVNI_FOCUSED), -1);
+    EXPECT_TRUE(SetState(1, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_TRUE(SetState(2, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(SendMessageW(list_, LVM_GETITEMSTATE, 1, LVIS_SELECTED | LVIS_FOCUSED), 0);
+    remove(0);
+    EXPECT_EQ(Next(-1, LVNI_SELECTED), 1);
+    EXPECT_TRUE(SetState(0, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(Next(-1, LVNI_SELECTED), 0);
+    EXPECT_EQ(Next(0, LVNI_SELECTED), -1);
+    EXPECT_EQ(Next(0, LVNI_FOCUSED), -1);
 }
 
 TEST_F(ControlsListView, InsertedRowsKeepTheSelectionOnItsItem) {

@@ -111,11 +111,16 @@ void ClosePhoneBook() {
 }
 
 void StorePhoneBookText(LPWSTR field, LPCWSTR text) {
-    // A cut keeps whole characters: never half a surrogate pair or an accent without
-    // its letter.
-    size_t length = text != nullptr ? CharacterCut(text, PHONE_BOOK_TEXT_SIZE - 1) : 0;
-    for (size_t i = 0; i < length; ++i) {
-        field[i] = text[i];
+    // Most texts fit: copied in one pass.
+    size_t length = 0;
+    while (text != nullptr && length < PHONE_BOOK_TEXT_SIZE - 1 && text[length] != 0) {
+        field[length] = text[length];
+        ++length;
+    }
+    if (length == PHONE_BOOK_TEXT_SIZE - 1 && text[length] != 0) {
+        // A cut keeps whole characters: never half a surrogate pair or an accent without
+        // its letter.
+        length = CharacterCut(text, PHONE_BOOK_TEXT_SIZE - 1);
     }
     field[length] = 0;
 }

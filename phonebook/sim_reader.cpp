@@ -37,6 +37,29 @@ int FindSimIndex(const struct PhoneBook* book, LONG n, LONG location) {
     return -1;
 }
 
+constexpr size_t kProgressSize = 96;
+
+// Takes an entry the reader has read into the table and, for a progress window, says how
+// far reading has come in `progress` (with none the text would be shown nowhere); true
+// when the table is full. The caller holds the lock.
+bool TakeReadEntry(struct PhoneBook* book, const SIMPHONEBOOKENTRY& read, DWORD location,
+                   DWORD used, DWORD total, HWND window, WCHAR (&progress)[kProgressSize]) {
+    TakeSimEntry(&book->entries[book->count], read, location);
+    SimLocationsRead = location;
+    if (window != nullptr) {
+        swprintf(progress, kProgressSize,
+                 TEXT("\r\nPlease wait\r\n\r\nProcessing SIM contacts... %d/%d"),
+                 static_cast<int>(book->count + 1), static_cast<int>(used));
+    }
+    ++book->count;
+    if (book->count < MAX_PHONE_BOOK_ENTRIES) {
+        return false;
+    }
+    // The card's other entries stay out; its changes are followed from here on.
+    SimLocationsRead = total;
+    return true;
+}
+
 HRESULT ReadFailed(HRESULT result) {
     WCHAR text[64];
     swprintf(text, 64, TEXT("Failed to read the SIM card - %d"), static_cast<int>(result));
@@ -149,35 +172,35 @@ HRESULT ContactsSession::ReadSimPhoneBook(HWND progress, struct PhoneBook* book)
         }
         return result;
     }
+    // The lock spans each read and its take, so that a change of a location is either
+    // read here or handled by its notification on the entry taken. A run of empty
+    // locations is read under one hold of it, let go now and then for the other threads.
+    constexpr DWORD kEmptyReadsPerHold = 256;
+    bool held = false;
+    DWORD emptyReads = 0;
     for (DWORD location = 1; location <= total; ++location) {
-        // The lock spans the read and the take, so that a change of this location is
-        // either read here or handled by its notification on the entry taken.
-        if (!LockOpenPhoneBook()) {
+        if (!held && !LockOpenPhoneBook()) {
             return result;
         }
+        held = true;
         SIMPHONEBOOKENTRY read;
         result = ReadEntry(sim, location, &read);
         if (result == SIM_E_NOTFOUND) {
             SimLocationsRead = location;
-            UnlockPhoneBook();
+            if (++emptyReads % kEmptyReadsPerHold == 0) {
+                UnlockPhoneBook();
+                held = false;
+            }
             continue;
         }
         if (result < 0) {
             UnlockPhoneBook();
             return ReadFailed(result);
         }
-        TakeSimEntry(&book->entries[book->count], read, location);
-        SimLocationsRead = location;
-        WCHAR text[96];
-        swprintf(text, 96, TEXT("\r\nPlease wait\r\n\r\nProcessing SIM contacts... %d/%d"),
-                 static_cast<int>(book->count + 1), static_cast<int>(used));
-        ++book->count;
-        bool full = book->count >= MAX_PHONE_BOOK_ENTRIES;
-        if (full) {
-            // The card's other entries stay out; its changes are followed from here on.
-            SimLocationsRead = total;
-        }
+        WCHAR text[kProgressSize];
+        const bool full = TakeReadEntry(book, read, location, used, total, progress, text);
         UnlockPhoneBook();
+        held = false;
         // Outside the lock: the window belongs to another thread.
         if (progress != nullptr) {
             SetWindowTextW(progress, text);
@@ -185,6 +208,9 @@ HRESULT ContactsSession::ReadSimPhoneBook(HWND progress, struct PhoneBook* book)
         if (full) {
             return result;
         }
+    }
+    if (held) {
+        UnlockPhoneBook();
     }
     return result;
 }

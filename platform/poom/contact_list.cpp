@@ -3,8 +3,9 @@
 namespace handset::poom {
 namespace {
 
-// Contacts read at once: a phone book that keeps a few hundred reads a few batches.
-constexpr int kBatch = 64;
+// Contacts read at once: few enough that a reader that stops early reads few it does not
+// need; each batch runs the query once more, which costs far less than the rows it saves.
+constexpr int kBatch = 16;
 
 } // namespace
 

@@ -32,32 +32,6 @@ uintptr_t FromHandle(HSIM handle) {
     return reinterpret_cast<uintptr_t>(handle);
 }
 
-void CopyText(const std::string& utf8, WCHAR* out, size_t capacity) {
-    // Numbers and most names are ASCII: widened in place, unit for byte.
-    size_t ascii = 0;
-    while (ascii < utf8.size() && ascii + 1 < capacity &&
-           static_cast<unsigned char>(utf8[ascii]) < 0x80) {
-        out[ascii] = static_cast<WCHAR>(utf8[ascii]);
-        ++ascii;
-    }
-    if (ascii == utf8.size() || ascii + 1 == capacity) {
-        out[ascii] = 0;
-        return;
-    }
-    std::u16string text = utf8::Utf16FromUtf8(utf8);
-    const size_t length = std::min(text.size(), capacity - 1);
-    std::memcpy(out, text.data(), length * sizeof(WCHAR));
-    out[length] = 0;
-}
-
-HRESULT Answer(const SimEntry& stored, SIMPHONEBOOKENTRY* entry) {
-    entry->cbSize = sizeof(SIMPHONEBOOKENTRY);
-    entry->dwParams = SIM_PARAM_PBE_ALL;
-    CopyText(stored.number, entry->lpszAddress, MAX_LENGTH_ADDRESS);
-    CopyText(stored.name, entry->lpszText, MAX_LENGTH_PHONEBOOKENTRYTEXT);
-    return S_OK;
-}
-
 } // namespace
 
 SimManager& SimManager::Instance() {
@@ -173,7 +147,9 @@ HRESULT SimManager::Close(HSIM handle) {
     const bool last = handles_.empty();
     const bool quiet = !AnyNotifyingLocked();
     if (quiet) {
-        copy_.reset();
+        DropCopyLocked();
+    } else {
+        PublishLocked(); // without the handle closed
     }
     guard.unlock();
     if (quiet) {
@@ -211,6 +187,11 @@ HRESULT SimManager::Read(HSIM handle, DWORD storage, DWORD index, SIMPHONEBOOKEN
     if (entry == nullptr || (entry->cbSize != 0 && entry->cbSize != sizeof(SIMPHONEBOOKENTRY))) {
         return E_INVALIDARG;
     }
+    if (storage == SIM_PBSTORAGE_SIM) {
+        if (std::optional<HRESULT> read = ReadPublished(handle, index, entry)) {
+            return *read;
+        }
+    }
     {
         std::lock_guard guard(lock_);
         auto it = handles_.find(FromHandle(handle));
@@ -239,37 +220,67 @@ HRESULT SimManager::Read(HSIM handle, DWORD storage, DWORD index, SIMPHONEBOOKEN
     if (index < 1 || index > static_cast<DWORD>(locations)) {
         return SIM_E_INVALIDINDEX;
     }
-    return stored ? Answer(*stored, entry) : SIM_E_NOTFOUND;
+    return stored ? AnswerEntry(*stored, entry) : SIM_E_NOTFOUND;
+}
+
+std::optional<HRESULT> SimManager::ReadPublished(HSIM handle, DWORD index,
+                                                 SIMPHONEBOOKENTRY* entry) const {
+    return publishedCard.Read([&](const PublishedCard* published) -> std::optional<HRESULT> {
+        if (published == nullptr || !published->Answers(handle) ||
+            !published->copy->OnCard(index)) {
+            return std::nullopt;
+        }
+        const CardCopy& copy = *published->copy;
+        return copy.Holds(index) ? AnswerEntry(copy.At(index), entry) : SIM_E_NOTFOUND;
+    });
 }
 
 std::optional<HRESULT> SimManager::ReadCopyLocked(int64_t after, DWORD index,
                                                   SIMPHONEBOOKENTRY* entry) {
     // Changes up to `after` are not announced to the handle: the copy must hold them.
     if (copy_ && copy_->seq < after) {
-        copy_.reset();
+        DropCopyLocked();
     }
     if (!copy_) {
         // Taken under lock_, so no change it lacks can have been announced already: every
         // change after copy.seq reaches the listening handles after this read.
-        CardCopy copy;
+        std::vector<SimEntry> entries;
+        int locations = 0;
+        int64_t seq = 0;
         std::lock_guard card(cardLock_);
         CardDatabase* db = Card();
         std::string error;
-        if (db == nullptr || !db->Snapshot(&copy.entries, &copy.locations, &copy.seq, &error)) {
+        if (db == nullptr || !db->Snapshot(&entries, &locations, &seq, &error)) {
             return SIM_E_SIMFAILURE;
         }
-        copy_ = std::move(copy);
+        copy_ = std::make_shared<const CardCopy>(seq, locations, std::move(entries));
     }
-    if (index < 1 || index > static_cast<DWORD>(copy_->locations)) {
+    if (!copy_->OnCard(index)) {
         return std::nullopt;
     }
-    const auto found = std::lower_bound(
-        copy_->entries.begin(), copy_->entries.end(), static_cast<int>(index),
-        [](const SimEntry& stored, int location) { return stored.location < location; });
-    if (found == copy_->entries.end() || found->location != static_cast<int>(index)) {
-        return SIM_E_NOTFOUND;
+    // This handle's next reads need no lock.
+    PublishLocked();
+    return copy_->Holds(index) ? AnswerEntry(copy_->At(index), entry) : SIM_E_NOTFOUND;
+}
+
+void SimManager::PublishLocked() {
+    if (!copy_) {
+        publishedCard.Publish(nullptr);
+        return;
     }
-    return Answer(*found, entry);
+    auto next = std::make_unique<PublishedCard>();
+    next->copy = copy_;
+    for (const auto& [id, handle] : handles_) {
+        if (handle.notify && handle.after <= copy_->seq) {
+            next->handles.push_back(ToHandle(id));
+        }
+    }
+    publishedCard.Publish(std::move(next));
+}
+
+void SimManager::DropCopyLocked() {
+    copy_.reset();
+    publishedCard.Publish(nullptr);
 }
 
 std::optional<std::string> SimManager::Busy() {
@@ -379,7 +390,7 @@ void SimManager::Announce(const Change& change) {
     std::unique_lock guard(lock_);
     // From here on a read must see the change.
     if (copy_ && copy_->seq < change.seq) {
-        copy_.reset();
+        DropCopyLocked();
     }
     // Handles opened after the change are skipped; a handle closed meanwhile is gone from
     // the map, and one opened meanwhile comes after the last.
@@ -435,6 +446,20 @@ HRESULT FaultResult(std::string_view name, std::string_view qualifier = {}) {
     return handset::faults::CheckHResult(name, qualifier, SIM_E_SIMFAILURE);
 }
 
+// A read that the published card does not answer as empty, after the fault rules. Out of
+// the way of the empty reads, which are most of those the phone book makes.
+[[gnu::noinline]] HRESULT CheckedRead(HSIM sim, DWORD storage, DWORD index,
+                                      LPSIMPHONEBOOKENTRY entry) {
+    // The qualifier is made only for a registry in use.
+    if (handset::faults::Watching()) {
+        if (HRESULT fault = FaultResult("SimReadPhonebookEntry", std::to_string(index));
+            FAILED(fault)) {
+            return fault;
+        }
+    }
+    return SimManager::Instance().Read(sim, storage, index, entry);
+}
+
 } // namespace
 
 HRESULT SimInitialize(DWORD dwFlags, SIMCALLBACK lpfnCallBack, DWORD_PTR dwParam, LPHSIM lphSim) {
@@ -460,12 +485,9 @@ HRESULT SimGetPhonebookStatus(HSIM hSim, DWORD dwLocation, LPDWORD lpdwUsed, LPD
 
 HRESULT SimReadPhonebookEntry(HSIM hSim, DWORD dwLocation, DWORD dwIndex,
                               LPSIMPHONEBOOKENTRY lpPhonebookEntry) {
-    // The qualifier is made only for a registry in use: the phone book reads every location.
-    if (handset::faults::Watching()) {
-        if (HRESULT fault = FaultResult("SimReadPhonebookEntry", std::to_string(dwIndex));
-            FAILED(fault)) {
-            return fault;
-        }
+    if (!handset::faults::Watching() &&
+        handset::sim::PublishedEmpty(hSim, dwLocation, dwIndex, lpPhonebookEntry)) {
+        return SIM_E_NOTFOUND;
     }
-    return SimManager::Instance().Read(hSim, dwLocation, dwIndex, lpPhonebookEntry);
+    return CheckedRead(hSim, dwLocation, dwIndex, lpPhonebookEntry);
 }

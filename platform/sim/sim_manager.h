@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "card_copy.h"
 #include "card_database.h"
 
 namespace handset::sim {
@@ -42,21 +43,21 @@ class SimManager {
         int64_t after = 0; // changes up to this seq came before the handle
     };
 
-    // The card as one read saw it: what a handle that hears of every later change may be
-    // answered from, so that reading the card location by location costs one query.
-    struct CardCopy {
-        int64_t seq = 0; // the last change it holds
-        int locations = 0;
-        std::vector<SimEntry> entries; // by location, ascending
-    };
-
     SimManager();
     bool IsOpen(HSIM handle);
+    // The answer of Read from the published copy of the card (publishedCard), without a
+    // lock; empty when the handle is not answered from it.
+    std::optional<HRESULT> ReadPublished(HSIM handle, DWORD index, SIMPHONEBOOKENTRY* entry) const;
     // The answer of Read for a handle that hears of the changes after `after`, from the
     // copy of the card (taken first if need be); the caller holds lock_. Empty when the
     // card must be read itself: the index lies beyond the copy's locations, whose count
     // changes without notice.
     std::optional<HRESULT> ReadCopyLocked(int64_t after, DWORD index, SIMPHONEBOOKENTRY* entry);
+    // Publishes the copy for the listening handles it may answer, or nothing without a
+    // copy; the caller holds lock_.
+    void PublishLocked();
+    // Drops the copy once a change after it is announced or nobody listens any more.
+    void DropCopyLocked();
     // The card connection, opened with the first handle; the caller holds cardLock_.
     CardDatabase* Card();
     void StartThreadLocked();
@@ -83,8 +84,10 @@ class SimManager {
     bool stop_ = false;
     int wake_[2] = {-1, -1}; // wakes the thread from within the process
     int busySource_ = 0;
+    // The card as one read saw it: what a handle that hears of every later change may be
+    // answered from, so that reading the card location by location costs one query.
     // Dropped when a change after it is announced or nobody listens any more.
-    std::optional<CardCopy> copy_;
+    std::shared_ptr<const CardCopy> copy_;
 
     std::mutex cardLock_;
     std::unique_ptr<CardDatabase> card_;

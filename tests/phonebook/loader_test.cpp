@@ -205,6 +205,25 @@ TEST_F(PhoneBookTest, SimAloneFillsTheTableToItsEnd) {
     EXPECT_EQ(handset::faults::CallCount("SimReadPhonebookEntry@513"), 0u);
 }
 
+// The reader holds the table's lock over a run of empty locations and lets it go now and
+// then: entries after long runs are taken, and a read that fails there keeps those before.
+TEST_F(PhoneBookTest, ReadsALargeCardAcrossLongRunsOfEmptyLocations) {
+    OnSim({{1, "Ann", "+1"}, {600, "Bob", "+2"}, {1999, "Cy", "+3"}}, 2000);
+    Load();
+    EXPECT_EQ(Table(), (std::vector<Entry>{SimEntry("Ann", "+1", 1), SimEntry("Bob", "+2", 600),
+                                           SimEntry("Cy", "+3", 1999)}));
+    EXPECT_EQ(Boxes(), std::vector<Box>{Greeting()});
+}
+
+TEST_F(PhoneBookTest, AReadThatFailsAfterALongRunOfEmptyLocationsKeepsTheEntriesBefore) {
+    OnSim({{1, "Ann", "+1"}, {600, "Bob", "+2"}, {1999, "Cy", "+3"}}, 2000);
+    ASSERT_TRUE(handset::faults::AddFromText("SimReadPhonebookEntry@900:0:-5"));
+    Load();
+    EXPECT_EQ(Table(), (std::vector<Entry>{SimEntry("Ann", "+1", 1), SimEntry("Bob", "+2", 600)}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<Box>{SimError("Failed to read the SIM card - -5"), Greeting()}));
+}
+
 TEST_F(PhoneBookTest, WithoutATableThePhoneBookStaysBusyForTheWholeRun) {
     OnSim(kSim);
     ASSERT_TRUE(handset::faults::AddFromText("LocalAlloc@106504"));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace handset {
@@ -64,29 +65,42 @@ struct DatabaseContents {
     std::vector<std::string> tables; // by name
 };
 
-// Reads what the file holds with one statement, so in one snapshot: another process
-// making the file at the same moment is seen wholly or not at all. False when the file
-// cannot be read as a database (sqlite3_errmsg says why).
+// Reads what the file holds in one snapshot: another process making the file at the same
+// moment is seen wholly or not at all. The version's statement stays active while the
+// objects are read, so its read transaction spans both; the two plain statements prepare
+// for a fraction of what one joining them costs, which every opening of a device pays.
+// False when the file cannot be read as a database (sqlite3_errmsg says why: a statement
+// that never ran leaves the connection's error alone when it is finalised, one that ran
+// sets it, so the one that failed is finalised last).
 inline bool ReadDatabaseContents(sqlite3* db, DatabaseContents* contents) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT v.user_version, (SELECT count(*) FROM sqlite_master), t.name"
-                           " FROM pragma_user_version AS v LEFT JOIN"
-                           " (SELECT name FROM sqlite_master WHERE type = 'table'"
-                           "  AND name NOT LIKE 'sqlite^_%' ESCAPE '^') AS t ORDER BY t.name",
-                           -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_stmt* objects = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &objects, nullptr) !=
+        SQLITE_OK) {
         return false;
     }
+    sqlite3_stmt* version = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr) != SQLITE_OK ||
+        sqlite3_step(version) != SQLITE_ROW) {
+        sqlite3_finalize(objects);
+        sqlite3_finalize(version);
+        return false;
+    }
+    contents->version = sqlite3_column_int64(version, 0);
     contents->tables.clear();
+    contents->empty = true;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        contents->version = sqlite3_column_int64(stmt, 0);
-        contents->empty = sqlite3_column_int64(stmt, 1) == 0;
-        if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2))) {
+    while ((rc = sqlite3_step(objects)) == SQLITE_ROW) {
+        contents->empty = false;
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(objects, 0));
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(objects, 1));
+        if (type != nullptr && name != nullptr && std::string_view(type) == "table" &&
+            sqlite3_strnicmp(name, "sqlite_", 7) != 0) {
             contents->tables.emplace_back(name);
         }
     }
-    sqlite3_finalize(stmt); // keeps the step's error for sqlite3_errmsg
+    sqlite3_finalize(version);
+    sqlite3_finalize(objects);
+    std::sort(contents->tables.begin(), contents->tables.end());
     return rc == SQLITE_DONE;
 }
 

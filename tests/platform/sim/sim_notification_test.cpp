@@ -258,6 +258,27 @@ TEST_F(SimNotificationTest, AReadSeesEveryChangeTheHandleWillNotHearOfLater) {
     EXPECT_EQ(second.Notices(), std::vector<Notice>{Stored(4)});
 }
 
+// Reads of a listening handle may be answered from a copy of the card without a lock:
+// the copy answers for no handle once it is closed.
+TEST_F(SimNotificationTest, AClosedListeningHandleReadsNothing) {
+    Store("Ann", "+1", 3);
+    Recorder first;
+    Recorder second;
+    Listen(first);
+    Listen(second);
+    EXPECT_EQ(NameAt(first.handle, 2), u"");
+    EXPECT_EQ(NameAt(first.handle, 3), u"Ann");
+    ASSERT_EQ(SimDeinitialize(first.handle), S_OK);
+    Closed(first);
+    for (DWORD location : {2u, 3u}) {
+        SIMPHONEBOOKENTRY entry{};
+        EXPECT_EQ(SimReadPhonebookEntry(first.handle, SIM_PBSTORAGE_SIM, location, &entry),
+                  E_INVALIDARG)
+            << location;
+    }
+    EXPECT_EQ(NameAt(second.handle, 3), u"Ann");
+}
+
 } // namespace
 
 namespace {

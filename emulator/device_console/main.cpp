@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "handset/control_socket.h"
+#include "handset/database_file.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ Examples:
 } // namespace
 
 int main(int argc, char** argv) {
+    handset::StopCountingDatabaseMemory();
     vantorel::cli::CommandLine line("vantorel-device", kDescription);
     CLI::App& app = line.App();
     app.footer(kFooter);

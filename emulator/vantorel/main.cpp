@@ -11,6 +11,7 @@
 #include "device_setup.h"
 #include "handset/control_socket.h"
 #include "handset/controls.h"
+#include "handset/database_file.h"
 #include "handset/device_root.h"
 #include "handset/faults.h"
 #include "handset/menu_walk.h"
@@ -76,6 +77,7 @@ bool HandsetRuns(const std::filesystem::path& root) {
 } // namespace
 
 int main(int argc, char** argv) {
+    handset::StopCountingDatabaseMemory();
     vantorel::Options options;
     if (auto status = vantorel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc),
                                              &options, std::cout, std::cerr)) {

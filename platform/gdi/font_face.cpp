@@ -33,9 +33,13 @@ struct DesignMetrics {
     long unitsPerEm = 0;
     long ascender = 0;  // above the baseline, design units
     long descender = 0; // below the baseline, positive
+    // The face they were read from, still without a size, until the first face of the
+    // file takes it: opening a file parses its tables, which costs a start more than
+    // the metrics themselves.
+    FT_Face unsized = nullptr;
 };
 
-const DesignMetrics& MetricsOf(const FontFile& file) {
+DesignMetrics& MetricsOf(const FontFile& file) {
     static auto& cache = *new std::map<FontFile, DesignMetrics>;
     auto it = cache.find(file);
     if (it != cache.end())
@@ -55,9 +59,18 @@ const DesignMetrics& MetricsOf(const FontFile& file) {
             }
             m.ok = m.ascender > 0;
         }
-        FT_Done_Face(face);
+        m.unsized = face;
     }
     return cache.emplace(file, m).first->second;
+}
+
+// A face of `file` without a size: the one its metrics were read from if no face took
+// it yet, else opened anew; null when the file cannot be loaded.
+FT_Face OpenFace(DesignMetrics& m, const FontFile& file) {
+    FT_Face face = std::exchange(m.unsized, nullptr);
+    if (!face && (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0))
+        return nullptr;
+    return face;
 }
 
 long CeilDiv(long a, long b) {
@@ -94,7 +107,7 @@ std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm, i
 
     if (pixelsPerEm <= 0)
         return nullptr;
-    const DesignMetrics& m = MetricsOf(file);
+    DesignMetrics& m = MetricsOf(file);
     if (!m.ok) {
         auto strike = GetStrike(file, pixelsPerEm);
         if (strike)
@@ -102,10 +115,9 @@ std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm, i
         return strike;
     }
     auto impl = std::make_unique<Impl>();
-    if (FT_New_Face(Library(), file.path.c_str(), file.index, &impl->face) != 0) {
-        impl->face = nullptr;
+    impl->face = OpenFace(m, file);
+    if (!impl->face)
         return nullptr;
-    }
     // In 26.6 pixels (at 72 dots per inch a point is a pixel).
     const FT_F26Dot6 height = static_cast<FT_F26Dot6>(pixelsPerEm) * 64;
     if (widthPercent <= 0 ||
@@ -122,10 +134,9 @@ std::shared_ptr<FontFace> FontFace::Get(const FontFile& file, int pixelsPerEm, i
 
 std::shared_ptr<FontFace> FontFace::GetStrike(const FontFile& file, int pixelsPerEm) {
     auto impl = std::make_unique<Impl>();
-    if (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &impl->face) != 0) {
-        impl->face = nullptr;
+    impl->face = OpenFace(MetricsOf(file), file);
+    if (!impl->face)
         return nullptr;
-    }
     FT_Face ft = impl->face;
     if (!FT_HAS_COLOR(ft) || ft->num_fixed_sizes <= 0)
         return nullptr;
@@ -185,11 +196,18 @@ bool FontFace::Load(unsigned index, bool render) {
 int FontFace::Advance(char32_t cp) {
     if (IsControl(cp))
         return 0;
-    if (!Load(FT_Get_Char_Index(impl_->face, cp), false))
+    const unsigned index = FT_Get_Char_Index(impl_->face, cp);
+    if (!Load(index, false))
         return 0;
     const long advance = impl_->face->glyph->advance.x;
     if (strikeScale_ > 0)
         return static_cast<int>(static_cast<double>(advance) / 64 * strikeScale_ + 0.5);
+    // A character measured is nearly always drawn next: its outline, hinted now, is
+    // rendered at once rather than loaded and hinted again for the drawing. Not the
+    // missing glyph, measured for every lone surrogate where a prefix cuts a pair.
+    if (index != 0 && !glyphs_.contains(index) &&
+        FT_Render_Glyph(impl_->face->glyph, FT_RENDER_MODE_NORMAL) == 0)
+        glyphs_.emplace(index, RenderedGlyph());
     return static_cast<int>((advance + 32) >> 6);
 }
 
@@ -274,26 +292,28 @@ const Glyph& FontFace::GlyphAt(unsigned index) {
     auto it = glyphs_.find(index);
     if (it != glyphs_.end())
         return it->second;
+    return glyphs_.emplace(index, Load(index, true) ? RenderedGlyph() : Glyph{}).first->second;
+}
+
+Glyph FontFace::RenderedGlyph() const {
     Glyph glyph;
-    if (Load(index, true)) {
-        FT_GlyphSlot slot = impl_->face->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && strikeScale_ > 0) {
-            glyph = ScaledColorGlyph();
-        } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            glyph.left = slot->bitmap_left;
-            glyph.top = slot->bitmap_top;
-            glyph.width = static_cast<int>(bitmap.width);
-            glyph.rows = static_cast<int>(bitmap.rows);
-            glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
-            for (int y = 0; y < glyph.rows; ++y) {
-                const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-                std::copy(row, row + glyph.width,
-                          glyph.coverage.begin() + static_cast<ptrdiff_t>(y) * glyph.width);
-            }
+    const FT_GlyphSlot slot = impl_->face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && strikeScale_ > 0) {
+        glyph = ScaledColorGlyph();
+    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top;
+        glyph.width = static_cast<int>(bitmap.width);
+        glyph.rows = static_cast<int>(bitmap.rows);
+        glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+        for (int y = 0; y < glyph.rows; ++y) {
+            const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+            std::copy(row, row + glyph.width,
+                      glyph.coverage.begin() + static_cast<ptrdiff_t>(y) * glyph.width);
         }
     }
-    return glyphs_.emplace(index, std::move(glyph)).first->second;
+    return glyph;
 }
 
 // The loaded colour bitmap scaled down to the size, each pixel the average of the

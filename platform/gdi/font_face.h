@@ -77,6 +77,8 @@ class FontFace {
     FontFace(std::unique_ptr<Impl> impl, FontFile file, int pixelsPerEm);
     bool Load(unsigned index, bool render);
     static std::shared_ptr<FontFace> GetStrike(const FontFile& file, int pixelsPerEm);
+    // The glyph just loaded and rendered.
+    Glyph RenderedGlyph() const;
     Glyph ScaledColorGlyph() const;
 
     std::unique_ptr<Impl> impl_;

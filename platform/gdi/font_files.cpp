@@ -1,18 +1,17 @@
 #include "font_files.h"
 
-#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <system_error>
+
+#include "fontconfig_library.h"
 
 namespace handset::gdi {
 namespace {
@@ -44,21 +43,21 @@ constexpr const char* kEnvironment[] = {
     "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME"};
 
 FcPattern* Pattern(FcConfig* config, const char* family, bool bold) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = Fontconfig().FcPatternCreate();
+    Fontconfig().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    Fontconfig().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    Fontconfig().FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    Fontconfig().FcConfigSubstitute(config, pattern, FcMatchPattern);
+    Fontconfig().FcDefaultSubstitute(pattern);
     return pattern;
 }
 
 FontFile FileOf(const FcPattern* font) {
     FontFile file;
     FcChar8* path = nullptr;
-    if (FcPatternGetString(font, FC_FILE, 0, &path) == FcResultMatch) {
+    if (Fontconfig().FcPatternGetString(font, FC_FILE, 0, &path) == FcResultMatch) {
         file.path = reinterpret_cast<const char*>(path);
-        if (FcPatternGetInteger(font, FC_INDEX, 0, &file.index) != FcResultMatch)
+        if (Fontconfig().FcPatternGetInteger(font, FC_INDEX, 0, &file.index) != FcResultMatch)
             file.index = 0;
     }
     return file;
@@ -68,11 +67,11 @@ FontFile Match(FcConfig* config, const char* family, bool bold) {
     FontFile file;
     FcPattern* pattern = Pattern(config, family, bold);
     FcResult result;
-    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+    if (FcPattern* match = Fontconfig().FcFontMatch(config, pattern, &result)) {
         file = FileOf(match);
-        FcPatternDestroy(match);
+        Fontconfig().FcPatternDestroy(match);
     }
-    FcPatternDestroy(pattern);
+    Fontconfig().FcPatternDestroy(pattern);
     return file;
 }
 
@@ -80,13 +79,13 @@ FontFile Match(FcConfig* config, const char* family, bool bold) {
 // faces come in fixed sizes only.
 bool IsColour(const FcPattern* font) {
     FcBool color = FcFalse;
-    FcPatternGetBool(font, FC_COLOR, 0, &color);
+    Fontconfig().FcPatternGetBool(font, FC_COLOR, 0, &color);
     return color;
 }
 
 bool IsDrawable(const FcPattern* font) {
     FcBool scalable = FcFalse;
-    FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
+    Fontconfig().FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
     return scalable || IsColour(font);
 }
 
@@ -110,8 +109,8 @@ void AppendRanges(std::string* text, const FcCharSet* charset) {
     char32_t first = 0, last = 0;
     FcChar32 map[FC_CHARSET_MAP_SIZE];
     FcChar32 next;
-    for (FcChar32 base = FcCharSetFirstPage(charset, map, &next); base != FC_CHARSET_DONE;
-         base = FcCharSetNextPage(charset, map, &next)) {
+    for (FcChar32 base = Fontconfig().FcCharSetFirstPage(charset, map, &next);
+         base != FC_CHARSET_DONE; base = Fontconfig().FcCharSetNextPage(charset, map, &next)) {
         for (int word = 0; word < FC_CHARSET_MAP_SIZE; ++word) {
             uint32_t bits = map[word];
             int bit = 0;
@@ -141,9 +140,9 @@ std::vector<std::string> Strings(FcStrList* list) {
     std::vector<std::string> strings;
     if (!list)
         return strings;
-    while (FcChar8* s = FcStrListNext(list))
+    while (FcChar8* s = Fontconfig().FcStrListNext(list))
         strings.emplace_back(reinterpret_cast<const char*>(s));
-    FcStrListDone(list);
+    Fontconfig().FcStrListDone(list);
     return strings;
 }
 
@@ -167,7 +166,7 @@ std::vector<std::string> UserConfigPaths() {
 }
 
 bool Printable(const std::string& s) {
-    return s.find_first_of("\t\n") == std::string::npos;
+    return std::none_of(s.begin(), s.end(), [](char c) { return c == '\t' || c == '\n'; });
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -187,17 +186,22 @@ bool StartsWith(std::string_view line, std::string_view word) {
            line[word.size()] == ' ';
 }
 
+// A face's index in its file: decimal digits only, at most 0xFFFF.
+bool ParseIndex(std::string_view text, int* index) {
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 0xFFFF)
+        return false;
+    *index = static_cast<int>(value);
+    return true;
+}
+
 // "INDEX PATH" after a line's first words; false when malformed.
 bool ParseFile(std::string_view rest, FontFile* file) {
     size_t space = rest.find(' ');
-    if (space == std::string_view::npos || space == 0 || space + 1 >= rest.size())
+    if (space == std::string_view::npos || space + 1 >= rest.size() ||
+        !ParseIndex(rest.substr(0, space), &file->index))
         return false;
-    std::string index(rest.substr(0, space));
-    char* end = nullptr;
-    long value = std::strtol(index.c_str(), &end, 10);
-    if (*end || value < 0 || value > 0xFFFF)
-        return false;
-    file->index = static_cast<int>(value);
     file->path = std::string(rest.substr(space + 1));
     return true;
 }
@@ -212,11 +216,23 @@ std::string FontFileSet::StateOf(const std::string& source) {
     struct stat st {};
     if (::stat(source.c_str() + 5, &st) != 0)
         return "absent";
+    // "SECONDS.NANOSECONDS SIZE INODE", the nanoseconds in nine digits. (Every start
+    // checks each font directory: formatted without printf.)
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%lld.%09ld %lld %llu",
-                  static_cast<long long>(st.st_mtim.tv_sec), static_cast<long>(st.st_mtim.tv_nsec),
-                  static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino));
-    return buffer;
+    char* const end = buffer + sizeof buffer;
+    char* p = std::to_chars(buffer, end, static_cast<long long>(st.st_mtim.tv_sec)).ptr;
+    *p++ = '.';
+    char nanoseconds[16];
+    char* digits = std::to_chars(nanoseconds, nanoseconds + sizeof nanoseconds,
+                                 static_cast<long>(st.st_mtim.tv_nsec))
+                       .ptr;
+    p = std::fill_n(p, std::max<ptrdiff_t>(0, 9 - (digits - nanoseconds)), '0');
+    p = std::copy(nanoseconds, digits, p);
+    *p++ = ' ';
+    p = std::to_chars(p, end, static_cast<long long>(st.st_size)).ptr;
+    *p++ = ' ';
+    p = std::to_chars(p, end, static_cast<unsigned long long>(st.st_ino)).ptr;
+    return std::string(buffer, p);
 }
 
 std::vector<FontFileSet::Stamp> FontFileSet::StampsOf(const std::vector<std::string>& paths) {
@@ -236,11 +252,12 @@ std::vector<FontFileSet::Stamp> FontFileSet::StampsOf(const std::vector<std::str
 
 FontFileSet FontFileSet::LookUp() {
     FontFileSet set;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = Fontconfig().FcInitLoadConfigAndFonts();
     if (!config)
         return set;
-    std::vector<std::string> sources = Strings(FcConfigGetConfigFiles(config));
-    for (auto list : {FcConfigGetConfigDirs(config), FcConfigGetFontDirs(config)}) {
+    std::vector<std::string> sources = Strings(Fontconfig().FcConfigGetConfigFiles(config));
+    for (auto list :
+         {Fontconfig().FcConfigGetConfigDirs(config), Fontconfig().FcConfigGetFontDirs(config)}) {
         std::vector<std::string> dirs = Strings(list);
         sources.insert(sources.end(), dirs.begin(), dirs.end());
     }
@@ -256,11 +273,13 @@ FontFileSet FontFileSet::LookUp() {
         set.faces_[0][bold] = Match(config, "DejaVu Sans", bold);
         FcPattern* pattern = Pattern(config, "sans-serif", bold);
         FcResult result;
-        if (FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result)) {
+        if (FcFontSet* sorted =
+                Fontconfig().FcFontSort(config, pattern, FcFalse, nullptr, &result)) {
             for (int i = 0; i < sorted->nfont; ++i) {
                 FcCharSet* charset = nullptr;
                 if (!IsDrawable(sorted->fonts[i]) ||
-                    FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch)
+                    Fontconfig().FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) !=
+                        FcResultMatch)
                     continue;
                 FontFile file = FileOf(sorted->fonts[i]);
                 if (file.empty())
@@ -276,11 +295,11 @@ FontFileSet FontFileSet::LookUp() {
                 }
                 set.orders_[bold].push_back(it->second);
             }
-            FcFontSetDestroy(sorted);
+            Fontconfig().FcFontSetDestroy(sorted);
         }
-        FcPatternDestroy(pattern);
+        Fontconfig().FcPatternDestroy(pattern);
     }
-    FcConfigDestroy(config);
+    Fontconfig().FcConfigDestroy(config);
     auto kept = std::make_shared_for_overwrite<char[]>(text.size());
     std::copy(text.begin(), text.end(), kept.get());
     for (size_t i = 0; i < spans.size(); ++i)
@@ -290,12 +309,20 @@ FontFileSet FontFileSet::LookUp() {
 }
 
 bool FontFileSet::Write(const fs::path& cache) const {
-    std::ostringstream out;
-    out << kHeader << '\n';
+    std::string out;
+    size_t size = 4096;
+    for (const Font& font : fonts_)
+        size += font.file.path.size() + font.charsetText.size() + 32;
+    out.reserve(size);
+    auto number = [&out](int value) {
+        char digits[16];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    out.append(kHeader).append("\n");
     for (const Stamp& stamp : stamps_) {
         if (!Printable(stamp.source) || !Printable(stamp.state))
             return false;
-        out << "stamp " << stamp.state << '\t' << stamp.source << '\n';
+        out.append("stamp ").append(stamp.state).append("\t").append(stamp.source).append("\n");
     }
     for (int narrow = 0; narrow < 2; ++narrow) {
         for (int bold = 0; bold < 2; ++bold) {
@@ -304,30 +331,40 @@ bool FontFileSet::Write(const fs::path& cache) const {
                 continue;
             if (!Printable(file.path))
                 return false;
-            out << "face " << narrow << ' ' << bold << ' ' << file.index << ' ' << file.path
-                << '\n';
+            out.append("face ");
+            number(narrow);
+            out += ' ';
+            number(bold);
+            out += ' ';
+            number(file.index);
+            out.append(" ").append(file.path).append("\n");
         }
     }
     for (const Font& font : fonts_) {
         if (!Printable(font.file.path))
             return false;
-        out << "font " << font.file.index << ' ' << font.colour << ' ' << font.file.path << '\n';
-        out << "chars " << font.charsetText << '\n';
+        out.append("font ");
+        number(font.file.index);
+        out.append(font.colour ? " 1 " : " 0 ").append(font.file.path).append("\nchars ");
+        out.append(font.charsetText).append("\n");
     }
     for (int bold = 0; bold < 2; ++bold) {
-        out << "order " << bold;
-        for (int index : orders_[bold])
-            out << ' ' << index;
-        out << '\n';
+        out.append("order ");
+        number(bold);
+        for (int index : orders_[bold]) {
+            out += ' ';
+            number(index);
+        }
+        out += '\n';
     }
-    out << "end\n";
+    out.append("end\n");
 
     // One name per process: two starts may write at once, and the last rename wins.
     fs::path temporary = cache;
     temporary += ".new." + std::to_string(::getpid());
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << out.str();
+        file.write(out.data(), static_cast<std::streamsize>(out.size()));
         if (!file.flush())
             return false;
     }
@@ -361,6 +398,7 @@ std::optional<FontFileSet> FontFileSet::Read(const fs::path& cache) {
         return std::nullopt;
     FontFileSet set;
     set.text_ = text;
+    set.fonts_.reserve(lines.size() / 2); // two lines a font
     bool ordered[2] = {false, false};
     for (size_t i = 1; i + 1 < lines.size(); ++i) {
         std::string_view line = lines[i];
@@ -390,25 +428,27 @@ std::optional<FontFileSet> FontFileSet::Read(const fs::path& cache) {
                 (rest[space + 1] != '0' && rest[space + 1] != '1') || rest[space + 2] != ' ')
                 return std::nullopt;
             font.colour = rest[space + 1] == '1';
-            std::string fileText =
-                std::string(rest.substr(0, space)) + std::string(rest.substr(space + 2));
-            if (!ParseFile(fileText, &font.file) || i + 2 >= lines.size() ||
+            if (!ParseIndex(rest.substr(0, space), &font.file.index) || i + 2 >= lines.size() ||
                 lines[i + 1].compare(0, 6, "chars ") != 0)
                 return std::nullopt;
+            font.file.path = std::string(rest.substr(space + 3));
             font.charsetText = lines[++i].substr(6);
             set.fonts_.push_back(std::move(font));
         } else if (StartsWith(line, "order") && line.size() >= 7 &&
                    (line[6] == '0' || line[6] == '1') && (line.size() == 7 || line[7] == ' ')) {
             const int bold = line[6] - '0';
-            std::istringstream indices{std::string(line.substr(7))};
-            int index;
-            while (indices >> index) {
-                if (index < 0 || index >= static_cast<int>(set.fonts_.size()))
+            // Indices into the fonts above, each after a space.
+            const char* p = line.data() + 7;
+            const char* const end = line.data() + line.size();
+            set.orders_[bold].reserve(set.fonts_.size());
+            while (p < end) {
+                unsigned index = 0;
+                auto [after, error] = std::from_chars(p + 1, end, index);
+                if (*p != ' ' || error != std::errc() || index >= set.fonts_.size())
                     return std::nullopt;
-                set.orders_[bold].push_back(index);
+                set.orders_[bold].push_back(static_cast<int>(index));
+                p = after;
             }
-            if (!indices.eof())
-                return std::nullopt;
             ordered[bold] = true;
         } else {
             return std::nullopt;

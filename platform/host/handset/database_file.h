@@ -14,6 +14,13 @@
 
 namespace handset {
 
+// SQLite counts its memory under a lock of its own at every allocation and release, for
+// statistics the handset never reads: a process turns the count off first thing, before
+// it opens a database (SQLite takes the setting only then).
+inline void StopCountingDatabaseMemory() {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 // Opens an existing device database for reading and writing, never through a link, with
 // extended result codes and the given wait for another process's lock. The handle is
 // set whenever SQLite could make one, also when the answer is an error (close it).

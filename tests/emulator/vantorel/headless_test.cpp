@@ -47,23 +47,38 @@ TEST_F(EmulatorRunTest, ScriptThatRanToItsEndExitsZeroThoughTheHandsetIsPoweredO
     EXPECT_EQ(Dumps(run.out).size(), 1u);
 }
 
-// SDL and the libraries it brings are loaded for a window only: the dynamic loader's own
-// record of a headless run names neither SDL nor the window module.
+// SDL and the libraries it brings are loaded for a window only, fontconfig only to find
+// the font files when the user's cache of them is missing: the dynamic loader's own
+// record of a headless run names neither SDL nor the window module, and fontconfig only
+// on the first start.
 TEST_F(EmulatorRunTest, HeadlessRunLoadsNeitherSdlNorTheWindowModule) {
     const std::filesystem::path record = dir_ / "loaded";
-    ProcessResult run =
-        RunHeadless("dump\n", {}, {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", record.string()}});
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::string loaded;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-        if (entry.path().filename().string().rfind("loaded.", 0) == 0) {
-            std::ifstream file(entry.path());
-            loaded += std::string(std::istreambuf_iterator<char>(file), {});
+    const std::filesystem::path cache = dir_ / "cache";
+    auto loadedByARun = [&] {
+        ProcessResult run = RunHeadless("dump\n", {},
+                                        {{"LD_DEBUG", "files"},
+                                         {"LD_DEBUG_OUTPUT", record.string()},
+                                         {"XDG_CACHE_HOME", cache.string()}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string loaded;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            if (entry.path().filename().string().rfind("loaded.", 0) == 0) {
+                std::ifstream file(entry.path());
+                loaded += std::string(std::istreambuf_iterator<char>(file), {});
+                std::filesystem::remove(entry.path());
+            }
         }
+        EXPECT_NE(loaded.find("file=libfreetype"), std::string::npos) << "no record of the loading";
+        return loaded;
+    };
+    const std::string first = loadedByARun();
+    EXPECT_NE(first.find("libfontconfig"), std::string::npos) << "the cache was there already";
+    const std::string again = loadedByARun();
+    EXPECT_EQ(again.find("libfontconfig"), std::string::npos);
+    for (const std::string& loaded : {first, again}) {
+        EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
+        EXPECT_EQ(loaded.find("vantorel-window"), std::string::npos);
     }
-    ASSERT_NE(loaded.find("file=libsqlite3"), std::string::npos) << "no record of the loading";
-    EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
-    EXPECT_EQ(loaded.find("vantorel-window"), std::string::npos);
 }
 
 // The compose screen's To field takes numbers, its text field text: the same key presses

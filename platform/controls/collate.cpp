@@ -1,6 +1,7 @@
 #include "collate.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,15 @@
 #include "icu_library.h"
 
 namespace handset::controls {
+
+// The device's "locale" setting, read once per device root on each thread, and its
+// collator, opened the first time a comparison needs it: names of plain letters under the
+// root collation never do, so sorting them loads no collation at all.
+struct DeviceOrder {
+    std::string locale; // empty: the root collation
+    bool opened = false;
+    UCollator* collator = nullptr; // once opened; null when it cannot be
+};
 
 namespace {
 
@@ -36,18 +46,10 @@ std::mutex& CollatorLock() {
     return lock;
 }
 
-// The device's "locale" setting, read once per device root, and its collator, opened
-// the first time a comparison needs it: names of plain letters under the root collation
-// never do, so sorting them loads no collation at all.
-struct DeviceOrder {
-    std::string locale; // empty: the root collation
-    bool opened = false;
-    UCollator* collator = nullptr; // once opened; null when it cannot be
-};
-
+// Each thread keeps its own, so that names of plain letters are compared without a lock.
 DeviceOrder& CurrentOrder() {
-    static DeviceOrder order;
-    static const std::filesystem::path* root = nullptr;
+    thread_local DeviceOrder order;
+    thread_local const std::filesystem::path* root = nullptr;
     const std::filesystem::path& now = device::Root();
     if (root != &now) {
         order = {device::Setting("locale", "")};
@@ -70,13 +72,27 @@ UCollator* OpenedCollator(DeviceOrder& order) {
 
 // Letters folded to lower case, digits and spaces: the characters whose root order is
 // their code order once folded (space, then digits, then letters, case not counted).
-bool IsPlainUnit(char16_t unit) {
-    return unit == u' ' || (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') ||
-           (unit >= u'A' && unit <= u'Z');
+// The key of each such ASCII unit, 0 for every other.
+constexpr std::array<char16_t, 128> kPlainKeys = [] {
+    std::array<char16_t, 128> keys{};
+    keys[u' '] = u' ';
+    for (char16_t unit = u'0'; unit <= u'9'; ++unit)
+        keys[unit] = unit;
+    for (char16_t unit = u'a'; unit <= u'z'; ++unit)
+        keys[unit] = keys[unit - u'a' + u'A'] = unit;
+    return keys;
+}();
+
+char16_t PlainKey(char16_t unit) {
+    return unit < kPlainKeys.size() ? kPlainKeys[unit] : 0;
 }
 
-char16_t Folded(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+bool AllPlain(std::u16string_view text) {
+    for (char16_t unit : text) {
+        if (PlainKey(unit) == 0)
+            return false;
+    }
+    return true;
 }
 
 // The root collation's answer for names of plain units only, without asking it: most
@@ -84,43 +100,41 @@ char16_t Folded(char16_t unit) {
 std::optional<int> ComparePlain(std::u16string_view a, std::u16string_view b) {
     const size_t shared = std::min(a.size(), b.size());
     size_t i = 0;
+    while (i < shared && a[i] == b[i] && PlainKey(a[i]) != 0)
+        ++i;
+    if (!AllPlain(a.substr(i)) || !AllPlain(b.substr(i)))
+        return std::nullopt;
+    // Past the units they share, the first whose keys differ decides.
     for (; i < shared; ++i) {
-        if (!IsPlainUnit(a[i]) || !IsPlainUnit(b[i]))
-            return std::nullopt;
-        if (Folded(a[i]) != Folded(b[i]))
-            break;
+        const char16_t ka = PlainKey(a[i]);
+        const char16_t kb = PlainKey(b[i]);
+        if (ka != kb)
+            return ka < kb ? -1 : 1;
     }
-    for (size_t j = i; j < a.size(); ++j) {
-        if (!IsPlainUnit(a[j]))
-            return std::nullopt;
-    }
-    for (size_t j = i; j < b.size(); ++j) {
-        if (!IsPlainUnit(b[j]))
-            return std::nullopt;
-    }
-    if (i < shared)
-        return Folded(a[i]) < Folded(b[i]) ? -1 : 1;
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 } // namespace
 
-int CompareNames(std::u16string_view a, std::u16string_view b) {
-    {
-        std::lock_guard lock(CollatorLock());
-        DeviceOrder& order = CurrentOrder();
-        if (order.locale.empty()) {
-            if (std::optional<int> plain = ComparePlain(a, b))
-                return *plain;
-        }
-        if (UCollator* collator = OpenedCollator(order)) {
-            return Icu().ucol_strcoll(
-                collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
-                reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
-        }
+NameComparer::NameComparer() : order_(&CurrentOrder()) {}
+
+int NameComparer::operator()(std::u16string_view a, std::u16string_view b) const {
+    if (order_->locale.empty()) {
+        if (std::optional<int> plain = ComparePlain(a, b))
+            return *plain;
+    }
+    std::lock_guard lock(CollatorLock());
+    if (UCollator* collator = OpenedCollator(*order_)) {
+        return Icu().ucol_strcoll(
+            collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+            reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
     }
     // Without a collator, code units in order.
     return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+}
+
+int CompareNames(std::u16string_view a, std::u16string_view b) {
+    return NameComparer()(a, b);
 }
 
 } // namespace handset::controls

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -23,6 +25,7 @@ template <typename State> class StateTable {
         StateLock lock(StateMutex());
         State* added = state.get();
         states_[window] = std::move(state);
+        changes_.fetch_add(1, std::memory_order_release);
         return added;
     }
 
@@ -33,13 +36,22 @@ template <typename State> class StateTable {
         if (found != states_.end()) {
             removed = std::move(found->second);
             states_.erase(found);
+            changes_.fetch_add(1, std::memory_order_release);
         }
     }
 
-    // The state of a live control, or null (before WM_CREATE, after WM_NCDESTROY).
+    // The state of a live control, or null (before WM_CREATE, after WM_NCDESTROY). A
+    // control looks its state up for every message it is sent, so the last state found on
+    // each thread is kept until a state is added or removed.
     State* Find(HWND window) {
+        LastFound& last = lastFound_;
+        if (last.window == window && last.changes == changes_.load(std::memory_order_acquire)) {
+            return last.state;
+        }
         StateLock lock(StateMutex());
-        return FindLocked(window);
+        State* found = FindLocked(window);
+        last = {window, found, changes_.load(std::memory_order_relaxed)};
+        return found;
     }
 
     // For readers on other threads, which hold StateLock() around the whole read.
@@ -49,7 +61,19 @@ template <typename State> class StateTable {
     }
 
   private:
+    struct LastFound {
+        HWND window = nullptr;
+        State* state = nullptr;
+        uint64_t changes = 0;
+    };
+
     std::unordered_map<HWND, std::unique_ptr<State>> states_;
+    // Raised under the lock with every state added or removed.
+    std::atomic<uint64_t> changes_{1};
+    static thread_local LastFound lastFound_;
 };
+
+template <typename State>
+thread_local typename StateTable<State>::LastFound StateTable<State>::lastFound_;
 
 } // namespace handset::controls

@@ -26,8 +26,9 @@ void DumpListView(HWND window, nlohmann::json& object) {
     nlohmann::json items = nlohmann::json::array();
     for (int row = 0; row < state->model.RowCount(); ++row) {
         nlohmann::json texts = nlohmann::json::array();
-        for (const std::u16string& text : state->model.Row(row).texts) {
-            texts.push_back(JsonText(text));
+        const RowTexts& shown = state->model.Row(row).texts;
+        for (int i = 0; i < shown.Count(); ++i) {
+            texts.push_back(JsonText(shown.Get(i)));
         }
         items.push_back({{"texts", texts}, {"state", state->model.State(row)}});
     }

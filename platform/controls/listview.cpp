@@ -17,8 +17,8 @@ StateTable<ListViewState>& ListViews() {
 
 namespace {
 
-std::u16string TextOf(LPCWSTR text) {
-    return text == nullptr ? std::u16string() : text;
+std::u16string_view TextOf(LPCWSTR text) {
+    return text == nullptr ? std::u16string_view() : text;
 }
 
 HFONT CurrentFont(const ListViewState& state) {
@@ -111,12 +111,12 @@ LRESULT InsertItem(HWND window, ListViewState& state, const LVITEMW* item) {
     if (item == nullptr || item->iItem < 0) {
         return -1;
     }
-    std::u16string text = (item->mask & LVIF_TEXT) ? TextOf(item->pszText) : std::u16string();
+    std::u16string_view text = (item->mask & LVIF_TEXT) ? TextOf(item->pszText) : u"";
     LPARAM param = (item->mask & LVIF_PARAM) ? item->lParam : 0;
     int at;
     {
         StateLock lock(StateMutex());
-        at = state.model.InsertRow(item->iItem, std::move(text), param);
+        at = state.model.InsertRow(item->iItem, text, param);
     }
     Redraw(window);
     return at;

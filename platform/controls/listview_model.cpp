@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "collate.h"
 
@@ -13,9 +14,7 @@ int ListViewModel::InsertColumn(int position, ListColumn column) {
     columns_.insert(columns_.begin() + position, std::move(column));
     // Texts already set for the later columns move with them.
     for (ListRow& row : rows_) {
-        if (static_cast<int>(row.texts.size()) > position) {
-            row.texts.insert(row.texts.begin() + position, std::u16string());
-        }
+        row.texts.InsertEmpty(position);
     }
     return position;
 }
@@ -43,18 +42,17 @@ int ListViewModel::RowWidth() const {
     return width;
 }
 
-int ListViewModel::InsertRow(int position, std::u16string text, LPARAM param) {
+int ListViewModel::InsertRow(int position, std::u16string_view text, LPARAM param) {
     if (sorted_) {
-        position = SortedPosition(RowCount(), text, [this](int i) { return Text(i, 0); });
+        position = SortedPosition(
+            RowCount(), text, [this](int i) { return Text(i, 0); }, lastAtFront_);
     } else {
         position = std::clamp(position, 0, RowCount());
     }
-    ListRow row;
-    // Room for a text in every column: setting the subitems then allocates no more.
-    row.texts.reserve(static_cast<size_t>(std::max(ColumnCount(), 1)));
-    row.texts.push_back(std::move(text));
+    lastAtFront_ = position == 0 && RowCount() > 0;
+    ListRow& row = *rows_.emplace(rows_.begin() + position);
+    row.texts.Set(0, text);
     row.param = param;
-    rows_.insert(rows_.begin() + position, std::move(row));
     return position;
 }
 
@@ -62,7 +60,8 @@ bool ListViewModel::DeleteRow(int row) {
     if (!HasRow(row)) {
         return false;
     }
-    if (rows_[static_cast<size_t>(row)].state != 0) {
+    if (UINT state = rows_[static_cast<size_t>(row)].state; state != 0) {
+        CountRowsWith(state, -1);
         ++stateChanges_;
     }
     rows_.erase(rows_.begin() + row);
@@ -70,9 +69,11 @@ bool ListViewModel::DeleteRow(int row) {
 }
 
 void ListViewModel::DeleteAllRows() {
-    if (NextRow(-1, LVIS_SELECTED) >= 0 || NextRow(-1, LVIS_FOCUSED) >= 0) {
+    if (selectedRows_ > 0 || focusedRows_ > 0) {
         ++stateChanges_;
     }
+    selectedRows_ = 0;
+    focusedRows_ = 0;
     rows_.clear();
     top_ = 0;
 }
@@ -81,29 +82,36 @@ bool ListViewModel::SetText(int row, int subitem, std::u16string_view text) {
     if (!HasRow(row) || subitem < 0 || (subitem > 0 && subitem >= ColumnCount())) {
         return false;
     }
-    std::vector<std::u16string>& texts = rows_[static_cast<size_t>(row)].texts;
-    if (static_cast<int>(texts.size()) <= subitem) {
-        texts.resize(static_cast<size_t>(subitem) + 1);
-    }
-    texts[static_cast<size_t>(subitem)] = text;
+    rows_[static_cast<size_t>(row)].texts.Set(subitem, text);
     return true;
 }
 
 std::u16string_view ListViewModel::Text(int row, int subitem) const {
-    if (!HasRow(row) || subitem < 0) {
+    if (!HasRow(row)) {
         return {};
     }
-    const std::vector<std::u16string>& texts = rows_[static_cast<size_t>(row)].texts;
-    if (subitem >= static_cast<int>(texts.size())) {
-        return {};
+    return rows_[static_cast<size_t>(row)].texts.Get(subitem);
+}
+
+void ListViewModel::CountRowsWith(UINT state, int change) {
+    if (state & LVIS_SELECTED) {
+        selectedRows_ += change;
     }
-    return texts[static_cast<size_t>(subitem)];
+    if (state & LVIS_FOCUSED) {
+        focusedRows_ += change;
+    }
+}
+
+int ListViewModel::RowsWith(UINT state) const {
+    return (state & LVIS_SELECTED ? selectedRows_ : 0) + (state & LVIS_FOCUSED ? focusedRows_ : 0);
 }
 
 void ListViewModel::SetRowState(ListRow& row, UINT state, UINT mask) {
     mask &= LVIS_SELECTED | LVIS_FOCUSED;
     UINT changed = (row.state & ~mask) | (state & mask);
     if (changed != row.state) {
+        CountRowsWith(changed & ~row.state, 1);
+        CountRowsWith(row.state & ~changed, -1);
         row.state = changed;
         ++stateChanges_;
     }
@@ -128,7 +136,10 @@ bool ListViewModel::SetState(int row, UINT state, UINT mask) {
     }
     UINT exclusive = state & mask & (LVIS_FOCUSED | (singleSelection_ ? LVIS_SELECTED : 0));
     if (exclusive != 0) {
-        for (int i = 0; i < RowCount(); ++i) {
+        // Only as far as the last other row holding one of them.
+        const int own =
+            static_cast<int>(std::popcount(rows_[static_cast<size_t>(row)].state & exclusive));
+        for (int i = 0; i < RowCount() && RowsWith(exclusive) > own; ++i) {
             if (i != row) {
                 SetRowState(rows_[static_cast<size_t>(i)], 0, exclusive);
             }
@@ -143,6 +154,10 @@ UINT ListViewModel::State(int row) const {
 }
 
 int ListViewModel::NextRow(int start, UINT flags) const {
+    if ((flags & LVIS_SELECTED && selectedRows_ == 0) ||
+        (flags & LVIS_FOCUSED && focusedRows_ == 0)) {
+        return -1;
+    }
     for (int i = std::max(start + 1, 0); i < RowCount(); ++i) {
         if ((rows_[static_cast<size_t>(i)].state & flags) == flags) {
             return i;

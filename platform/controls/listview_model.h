@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "row_texts.h"
+
 namespace handset::controls {
 
 struct ListColumn {
@@ -18,8 +20,8 @@ struct ListColumn {
 };
 
 struct ListRow {
-    std::vector<std::u16string> texts; // [0] the item text, then the subitems
-    UINT state = 0;                    // LVIS_SELECTED | LVIS_FOCUSED
+    RowTexts texts; // [0] the item text, then the subitems
+    UINT state = 0; // LVIS_SELECTED | LVIS_FOCUSED
     LPARAM param = 0;
 };
 
@@ -37,7 +39,7 @@ class ListViewModel {
     const std::vector<ListColumn>& Columns() const { return columns_; }
 
     // Rows. A sorted view places the row by its text and answers where it landed.
-    int InsertRow(int position, std::u16string text, LPARAM param);
+    int InsertRow(int position, std::u16string_view text, LPARAM param);
     bool DeleteRow(int row);
     void DeleteAllRows();
     int RowCount() const { return static_cast<int>(rows_.size()); }
@@ -65,13 +67,20 @@ class ListViewModel {
 
   private:
     void SetRowState(ListRow& row, UINT state, UINT mask);
+    // Keeps count of the rows that hold each state, so that a search for one stops at once
+    // when none does: `change` for each of LVIS_SELECTED and LVIS_FOCUSED in `state`.
+    void CountRowsWith(UINT state, int change);
+    int RowsWith(UINT state) const; // for each of the two in `state`, summed
 
     bool sorted_;
     bool singleSelection_;
     std::vector<ListColumn> columns_;
     // A deque: a sorted list filled in falling order inserts every row at the front.
     std::deque<ListRow> rows_;
+    bool lastAtFront_ = false; // the last row inserted went in before the others
     unsigned stateChanges_ = 0;
+    int selectedRows_ = 0;
+    int focusedRows_ = 0;
     int top_ = 0;
 };
 

@@ -253,7 +253,26 @@ BOOL WINAPI PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPAR
     return FALSE;
 }
 
+namespace {
+
+// The window of this thread that was last sent a message, and its procedure: a control
+// filled row by row is sent one message after another, each found again without the lock
+// while no window came or went and no procedure changed.
+struct LastTarget {
+    HWND hwnd = nullptr;
+    WNDPROC proc = nullptr;
+    uint64_t changes = 0;
+};
+
+thread_local LastTarget lastTarget;
+
+} // namespace
+
 LRESULT WINAPI SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd != nullptr && lastTarget.hwnd == hwnd &&
+        lastTarget.changes == S().windowChanges.load(std::memory_order_acquire)) {
+        return CallProc(lastTarget.proc, hwnd, message, wParam, lParam);
+    }
     {
         Lock lock(S().lock);
         Window* window = Find(hwnd);
@@ -263,6 +282,7 @@ LRESULT WINAPI SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         }
         if (window->thread.get() == CurrentQueueIfAny()) {
             WNDPROC proc = window->proc;
+            lastTarget = {hwnd, proc, S().windowChanges.load(std::memory_order_relaxed)};
             lock.unlock();
             return CallProc(proc, hwnd, message, wParam, lParam);
         }

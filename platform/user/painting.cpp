@@ -144,7 +144,25 @@ void CommitSurface(Window* window, const RECT& drawn) {
 
 using namespace handset::user;
 
+namespace {
+
+// The window of this thread whose update held its whole client, background and all, when
+// it was last invalidated: nothing can be added to it until it is painted, validated or
+// sized, or windows come or go, so it is answered without the lock until then.
+struct LastInvalidated {
+    HWND hwnd = nullptr;
+    uint64_t changes = 0;
+};
+
+thread_local LastInvalidated lastInvalidated;
+
+} // namespace
+
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    if (hwnd != nullptr && lastInvalidated.hwnd == hwnd &&
+        lastInvalidated.changes == S().windowChanges.load(std::memory_order_acquire)) {
+        return TRUE;
+    }
     Lock lock(S().lock);
     Window* window = Find(hwnd);
     if (!window) {
@@ -156,11 +174,15 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     // the update was recorded. (Showing or moving a window goes through the whole road,
     // which wakes the thread of a window that became visible with an update.)
     const RECT area = rect ? Intersect(*rect, ClientRect(window)) : ClientRect(window);
-    if (window->children.empty() && window->updatePending && (window->erasePending || !erase) &&
-        Contains(window->update, area)) {
-        return TRUE;
+    if (!window->children.empty() || !window->updatePending || (erase && !window->erasePending) ||
+        !Contains(window->update, area)) {
+        InvalidateLocked(window, rect, erase);
     }
-    InvalidateLocked(window, rect, erase);
+    if (window->children.empty() && window->updatePending && window->erasePending &&
+        Contains(window->update, ClientRect(window)) &&
+        window->thread.get() == CurrentQueueIfAny()) {
+        lastInvalidated = {hwnd, S().windowChanges.load(std::memory_order_relaxed)};
+    }
     return TRUE;
 }
 
@@ -175,6 +197,7 @@ BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
         window->updatePending = false;
         window->erasePending = false;
         window->update = RECT{};
+        WindowsChanged();
     }
     return TRUE;
 }
@@ -269,6 +292,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
         window->updatePending = false;
         window->erasePending = false;
         window->update = RECT{};
+        WindowsChanged();
         dc = MakeDC(window, &update);
         paint->rcPaint = update;
     }

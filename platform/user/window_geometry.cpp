@@ -188,6 +188,9 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
                 InvalidateUnder(window);
             }
             window->rect = rect;
+            if (sized) {
+                WindowsChanged();
+            }
             if (window->surface && sized) {
                 window->surface->working.Resize(window->Width(), window->Height());
                 window->surface->committed.Resize(window->Width(), window->Height());

@@ -74,6 +74,7 @@ void SendNcDestroyAndFree(HWND hwnd) {
         if (Window* window = Find(hwnd)) {
             Unlink(window);
             S().windows.erase(reinterpret_cast<uintptr_t>(hwnd));
+            WindowsChanged();
         }
         MarkScreenChanged();
     }
@@ -153,6 +154,7 @@ HWND CreateWindowOfClass(std::shared_ptr<WindowClass> cls, DWORD exStyle, LPCWST
         }
         ++queue->windowCount;
         s.windows.emplace(reinterpret_cast<uintptr_t>(hwnd), std::move(window));
+        WindowsChanged();
     }
 
     CREATESTRUCTW create{
@@ -189,6 +191,7 @@ void ForgetThreadWindows(ThreadQueue& queue) {
         s.windows.erase(reinterpret_cast<uintptr_t>(hwnd));
         gdi::ForgetWindow(hwnd);
     }
+    WindowsChanged();
     if (!s.foreground) {
         for (HWND top : s.topLevels) {
             if (IsVisibleChain(Find(top))) {

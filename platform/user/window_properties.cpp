@@ -85,7 +85,10 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, size_t size) {
     Lock lock(S().lock);
     Window* window = Find(hwnd);
     switch (index) {
-    case GWL_WNDPROC: window->proc = reinterpret_cast<WNDPROC>(value); return old;
+    case GWL_WNDPROC:
+        window->proc = reinterpret_cast<WNDPROC>(value);
+        WindowsChanged();
+        return old;
     case GWL_HINSTANCE: window->instance = reinterpret_cast<HINSTANCE>(value); return old;
     case GWL_HWNDPARENT:
         if (!window->IsChild()) {

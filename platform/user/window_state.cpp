@@ -60,6 +60,10 @@ Window* Find(HWND hwnd) {
     return it == windows.end() ? nullptr : it->second.get();
 }
 
+void WindowsChanged() {
+    S().windowChanges.fetch_add(1, std::memory_order_release);
+}
+
 Window* FindTopLevel(Window* window) {
     while (window && window->IsChild()) {
         window = Find(window->parent);

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -150,6 +151,10 @@ struct State {
     std::recursive_mutex lock;
     std::condition_variable_any changed; // a thread started waiting, a box closed ...
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
+    // Raised under the lock whenever a window is added or goes away, its procedure or
+    // its size changes, or its update is taken (painted or validated), so that a thread
+    // may keep what it last found without the lock.
+    std::atomic<uint64_t> windowChanges{1};
     uintptr_t nextHandle = 0x10000;
     std::vector<HWND> topLevels; // front first
     std::vector<std::shared_ptr<WindowClass>> classes;
@@ -186,6 +191,7 @@ ThreadQueue* CurrentQueueIfAny();
 
 // The rest need the lock held.
 Window* Find(HWND hwnd);
+void WindowsChanged();                // a window was added or went away or its procedure changed
 Window* FindTopLevel(Window* window); // the window itself at the top
 bool IsDescendant(const Window* ancestor, const Window* window);
 bool IsVisibleChain(const Window* window);

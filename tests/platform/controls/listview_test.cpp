@@ -137,10 +137,11 @@ TEST_F(ControlsListView, SortedViewAnswersWhereEachNameLanded) {
         int landed;
     };
     // Case does not count; an equal name goes after the names already there; an accented
-    // letter sorts with its base letter.
-    const Case cases[] = {{u"Zed", 0},        {u"amy", 0},  {u"Bob", 1},
-                          {u"bob", 2},        {u"Amy", 1},  {u"", 0},
-                          {u"\u00C9mile", 5}, {u"amya", 3}, {u"\u00E9mile", 7}};
+    // letter sorts with its base letter. A name for the end may follow one that went to
+    // the front.
+    const Case cases[] = {{u"Zed", 0},  {u"amy", 0},       {u"Bob", 1}, {u"bob", 2},
+                          {u"Amy", 1},  {u"", 0},          {u"Zz", 6},  {u"\u00C9mile", 5},
+                          {u"amya", 3}, {u"\u00E9mile", 7}};
     for (const Case& c : cases) {
         EXPECT_EQ(Insert(c.name, 0), c.landed) << std::string(c.name, c.name + 1);
     }
@@ -149,7 +150,7 @@ TEST_F(ControlsListView, SortedViewAnswersWhereEachNameLanded) {
         rows.push_back(Text(i, 0));
     }
     EXPECT_EQ(rows, (std::vector<std::u16string>{u"", u"amy", u"Amy", u"amya", u"Bob", u"bob",
-                                                 u"\u00C9mile", u"\u00E9mile", u"Zed"}));
+                                                 u"\u00C9mile", u"\u00E9mile", u"Zed", u"Zz"}));
 }
 
 // Names of several scripts, added in the order given, come out in the order of the
@@ -211,8 +212,9 @@ TEST_F(ControlsListView, PlainNamesCompareAsTheRootCollationDoes) {
     // Every name of up to two of these, and some longer ones; one with a hyphen and one
     // with an accent, which take the collation's own road.
     const std::u16string units = u" 09aAbZz";
-    std::vector<std::u16string> names{u"", u"Anna Keller", u"anna keller", u"Anna-Lena",
-                                      u"Ann\u00E9", u"Zoe 2", u"zoe 10", u"Al Bo", u"Albo"};
+    std::vector<std::u16string> names{u"",          u"Anna Keller", u"anna keller",
+                                      u"Anna-Lena", u"Ann\u00E9",   u"Zoe 2",
+                                      u"zoe 10",    u"Al Bo",       u"Albo"};
     for (char16_t first : units) {
         names.push_back(std::u16string(1, first));
         for (char16_t second : units)
@@ -261,6 +263,46 @@ TEST_F(ControlsListView, InsertingAColumnAtAPositionShiftsTheLaterOnes) {
     EXPECT_EQ(Text(0, 1), u"3/5");
 }
 
+// A row keeps all its texts together: each change of one, longer or shorter, set before
+// the ones ahead of it or past what a short row holds, leaves the others as they were.
+TEST_F(ControlsListView, EachTextOfARowStaysWhateverTheOthersBecome) {
+    Create(WS_VISIBLE | LVS_REPORT);
+    InsertColumn(0, 60, u"Name");
+    InsertColumn(1, 60, u"Phone");
+    InsertColumn(2, 50, u"Loc");
+    Insert(u"Anna");
+    const std::u16string longName(60, u'n');
+    const std::u16string longNumber(45, u'7');
+    struct Step {
+        int subitem;
+        std::u16string text;
+        std::u16string expected[3];
+    };
+    const Step steps[] = {
+        {2, u"S", {u"Anna", u"", u"S"}},
+        {1, u"+4412345", {u"Anna", u"+4412345", u"S"}},
+        {0, longName, {longName, u"+4412345", u"S"}},
+        {1, longNumber, {longName, longNumber, u"S"}},
+        {0, u"", {u"", longNumber, u"S"}},
+        {1, u"1", {u"", u"1", u"S"}},
+        {2, longName, {u"", u"1", longName}},
+        {0, u"Bo", {u"Bo", u"1", longName}},
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(SetText(0, step.subitem, step.text));
+        for (int subitem = 0; subitem < 3; ++subitem) {
+            EXPECT_EQ(Text(0, subitem, 100), step.expected[subitem])
+                << "after setting " << step.subitem << " to " << step.text.size()
+                << " units, subitem " << subitem;
+        }
+    }
+    // A column put in before the others takes an empty text; the texts move with theirs.
+    InsertColumn(0, 10, u"Mark");
+    EXPECT_EQ(Text(0, 0, 100), u"");
+    EXPECT_EQ(Text(0, 1, 100), u"Bo");
+    EXPECT_EQ(Text(0, 3, 100), longName);
+}
+
 TEST_F(ControlsListView, ItemTextIsCutToTheBufferItIsGiven) {
     Create(WS_VISIBLE | LVS_REPORT);
     InsertColumn(0, 100, u"Name");
@@ -299,11 +341,29 @@ TEST_F(ControlsListView, SingleSelectionStatesAndTheSearchForThem) {
     EXPECT_EQ(Next(-1, LVNI_SELECTED), 0);
     EXPECT_EQ(Next(-1, LVNI_FOCUSED), 2);
 
-    // Item -1 is every item.
+    // Item -1 is every item; the selection and the focus it sets stay on the first.
     EXPECT_TRUE(SetState(-1, 0));
     EXPECT_EQ(Next(-1, LVNI_SELECTED), -1);
     EXPECT_EQ(Next(-1, LVNI_FOCUSED), -1);
     EXPECT_FALSE(SetState(9, LVIS_SELECTED));
+    EXPECT_TRUE(SetState(-1, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(Next(0, LVNI_SELECTED), -1);
+    EXPECT_EQ(Next(0, LVNI_FOCUSED), -1);
+
+    // A deleted row takes its states with it; those of the rows after it move up.
+    auto remove = [this](int row) { SendMessageW(list_, LVM_DELETEITEM, row, 0); };
+    remove(0);
+    EXPECT_EQ(Next(-1, LVNI_SELECTED), -1);
+    EXPECT_EQ(Next(-1, LVNI_FOCUSED), -1);
+    EXPECT_TRUE(SetState(1, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_TRUE(SetState(2, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(SendMessageW(list_, LVM_GETITEMSTATE, 1, LVIS_SELECTED | LVIS_FOCUSED), 0);
+    remove(0);
+    EXPECT_EQ(Next(-1, LVNI_SELECTED), 1);
+    EXPECT_TRUE(SetState(0, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(Next(-1, LVNI_SELECTED), 0);
+    EXPECT_EQ(Next(0, LVNI_SELECTED), -1);
+    EXPECT_EQ(Next(0, LVNI_FOCUSED), -1);
 }
 
 TEST_F(ControlsListView, InsertedRowsKeepTheSelectionOnItsItem) {

@@ -101,6 +101,27 @@ TEST_F(UserMessageQueue, GetMessageOnADeadWindowFails) {
     EXPECT_EQ(GetMessageW(&msg, reinterpret_cast<HWND>(0x4444), 0, 0), -1);
 }
 
+LRESULT CALLBACK AnswerSeven(HWND, UINT, WPARAM, LPARAM) {
+    return 7;
+}
+
+// Sending again and again to one window: each message goes to the procedure the window
+// has at that moment, and none to a window that is gone.
+TEST_F(UserMessageQueue, EachMessageSentGoesToTheProcedureOfTheWindowAsItIsNow) {
+    MessageLog::Only({WM_APP + 1, WM_APP + 2, WM_APP + 3, WM_APP + 4});
+    SendMessageW(window, WM_APP + 1, 0, 0);
+    auto logged = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AnswerSeven));
+    EXPECT_EQ(SendMessageW(window, WM_APP + 2, 0, 0), 7);
+    SetWindowLongPtrW(window, GWLP_WNDPROC, logged);
+    SendMessageW(window, WM_APP + 3, 0, 0);
+    EXPECT_EQ(MessageLog::Take(), (Lines{"window: message 0x8001", "window: message 0x8003"}));
+    ASSERT_TRUE(DestroyWindow(window));
+    SetLastError(0);
+    EXPECT_EQ(SendMessageW(window, WM_APP + 4, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(MessageLog::Take(), Lines{});
+}
+
 TEST_F(UserMessageQueue, TimersTickUntilKilled) {
     MessageLog::Only({WM_TIMER});
     ASSERT_EQ(SetTimer(window, 9, 10, nullptr), 9u);

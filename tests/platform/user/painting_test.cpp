@@ -94,6 +94,31 @@ TEST_F(UserPainting, UpdateWindowPaintsAtOnceAndValidateRectCancels) {
     EXPECT_TRUE(PaintAll().empty());
 }
 
+// A window told again and again that all of it changed is painted once; once its update
+// is taken, by a paint or by validating it, or it grows, being told again counts again.
+TEST_F(UserPainting, InvalidatingAWindowWholeAgainCountsOnceItsUpdateWasTaken) {
+    PaintAll();
+    const Lines painted{"child: WM_PAINT", "child: WM_ERASEBKGND"};
+    InvalidateRect(child, nullptr, TRUE);
+    InvalidateRect(child, nullptr, TRUE);
+    EXPECT_EQ(PaintAll(), painted);
+    InvalidateRect(child, nullptr, TRUE);
+    EXPECT_EQ(PaintAll(), painted);
+
+    InvalidateRect(child, nullptr, TRUE);
+    ValidateRect(child, nullptr);
+    InvalidateRect(child, nullptr, TRUE);
+    EXPECT_EQ(PaintAll(), painted);
+
+    InvalidateRect(child, nullptr, TRUE);
+    SetWindowPos(child, nullptr, 0, 0, 60, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+    InvalidateRect(child, nullptr, TRUE);
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(child, &update, FALSE));
+    EXPECT_EQ(update.right, 60);
+    EXPECT_EQ(update.bottom, 50);
+}
+
 TEST_F(UserPainting, EraseFillsWithTheClassBrushAndTheChildDrawsAtItsOrigin) {
     PaintAll();
     HDC dc = GetDC(main);

@@ -169,13 +169,12 @@ class Database {
     uint32_t DataVersion() const;
 
     // The rows the open contents tables stand on, so that opening a message just listed
-    // reads it from its listing instead of querying it again.
+    // copies it from its listing instead of querying it again.
     void ListingOpened(ListedRow* listing);
     void ListingClosed(ListedRow* listing);
     // The row standing on message `id`, or null.
     ListedRow* FindListed(int64_t id) const;
-    // Before a write: the messages opened from a listing take their rows as read, and the
-    // rows listed so far are read again when opened.
+    // Before a write: the rows listed so far are read again when opened.
     void ForgetListed();
 
   private:

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fault.h"
+#include "kept_blocks.h"
 
 namespace handset::mapi {
 namespace {
@@ -25,6 +26,7 @@ struct alignas(std::max_align_t) BlockHeader {
     unsigned char* spare;
     size_t spareLeft;
     bool standard; // roots: an allocation of kStandardSize, which can be kept for reuse
+    bool counted;  // roots: counted as live (only while fault injection watches: tests)
 };
 
 // Room kept in every root for its blocks: a row of a listing or a property read with
@@ -35,62 +37,29 @@ constexpr size_t kSpare = 448;
 // thread keeps a few of them once freed and hands them out again: a folder's listing
 // frees and allocates one for every property it reads.
 constexpr size_t kStandardSize = 1024;
-constexpr size_t kKeptPerThread = 16;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepFreed = false; // every use of a freed buffer stays visible
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeepFreed = false;
-#else
-constexpr bool kKeepFreed = true;
-#endif
-#else
-constexpr bool kKeepFreed = true;
-#endif
+using StandardBlocks = KeptBlocks<kStandardSize, 16>;
 
-// The blocks a thread keeps; trivially destroyed, so that buffers freed while the
-// thread ends still find it.
-thread_local BlockHeader* keptBlocks = nullptr;
-thread_local size_t keptCount = 0;
-thread_local bool keptClosed = false;
+// Roots of at most this many bytes take the short road.
+constexpr size_t kSmall = 32;
 
-// Frees what the thread keeps when it ends, and keeps nothing after that.
-struct KeptBlocksOwner {
-    ~KeptBlocksOwner() {
-        keptClosed = true;
-        while (keptBlocks != nullptr) {
-            BlockHeader* next = keptBlocks->nextMore;
-            std::free(keptBlocks);
-            keptBlocks = next;
-        }
-        keptCount = 0;
-    }
-};
-thread_local KeptBlocksOwner keptBlocksOwner;
-
-BlockHeader* TakeStandardBlock() {
-    if (keptBlocks != nullptr) {
-        BlockHeader* block = keptBlocks;
-        keptBlocks = block->nextMore;
-        --keptCount;
-        return block;
-    }
-    return static_cast<BlockHeader*>(std::malloc(kStandardSize));
-}
-
-void FreeRootBlock(BlockHeader* header) {
-    if (kKeepFreed && header->standard && keptCount < kKeptPerThread && !keptClosed) {
-        (void)&keptBlocksOwner; // made on the thread's first use
-        header->nextMore = keptBlocks;
-        keptBlocks = header;
-        ++keptCount;
-        return;
-    }
-    std::free(header);
-}
-
+// Counted only while fault injection watches, as tests make it: the program pays nothing
+// for the count.
 std::atomic<size_t> liveBuffers{0};
+
+bool CountBorn() {
+    if (!faults::Watching()) {
+        return false;
+    }
+    liveBuffers.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void CountGone(const BlockHeader* header) {
+    if (header->counted) {
+        liveBuffers.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
 
 BlockHeader* HeaderOf(void* buffer) {
     return static_cast<BlockHeader*>(buffer) - 1;
@@ -106,13 +75,32 @@ constexpr size_t kLargest = SIZE_MAX - sizeof(BlockHeader) - kSpare - alignof(Bl
 } // namespace
 
 void* AllocateBuffer(size_t size) {
+    if (size <= kSmall) {
+        // A property value or two, a row set of one row: a kept block, zeroed by words.
+        auto* header = static_cast<BlockHeader*>(StandardBlocks::Take());
+        if (header == nullptr) {
+            return nullptr;
+        }
+        header->magic = kRootMagic;
+        header->root = header;
+        header->nextMore = nullptr;
+        header->spare = reinterpret_cast<unsigned char*>(header + 1) + kSmall;
+        header->spareLeft = kStandardSize - sizeof(BlockHeader) - kSmall;
+        header->standard = true;
+        auto* words = reinterpret_cast<uint64_t*>(header + 1);
+        for (size_t i = 0; i < kSmall / sizeof(uint64_t); ++i) {
+            words[i] = 0;
+        }
+        header->counted = CountBorn();
+        return header + 1;
+    }
     if (size > kLargest) {
         return nullptr;
     }
     size_t used = sizeof(BlockHeader) + Aligned(size);
     bool standard = used + kSpare / 4 <= kStandardSize;
     auto* header =
-        static_cast<BlockHeader*>(standard ? TakeStandardBlock() : std::malloc(used + kSpare));
+        static_cast<BlockHeader*>(standard ? StandardBlocks::Take() : std::malloc(used + kSpare));
     if (header == nullptr) {
         return nullptr;
     }
@@ -123,7 +111,7 @@ void* AllocateBuffer(size_t size) {
     header->spare = reinterpret_cast<unsigned char*>(header) + used;
     header->spareLeft = standard ? kStandardSize - used : kSpare;
     std::memset(header + 1, 0, size);
-    liveBuffers.fetch_add(1, std::memory_order_relaxed);
+    header->counted = CountBorn();
     return header + 1;
 }
 
@@ -159,11 +147,9 @@ void* AllocateMoreUnfilled(size_t size, void* parent) {
         header->nextMore = root->nextMore;
         root->nextMore = header;
     }
+    // Of a block allocated "more", only these are read.
     header->magic = kMoreMagic;
     header->root = root;
-    header->spare = nullptr;
-    header->spareLeft = 0;
-    header->standard = false;
     return header + 1;
 }
 
@@ -174,6 +160,12 @@ bool FreeBuffer(void* buffer) {
     }
     // Blocks placed in the root's room are not in the chain.
     BlockHeader* more = header->nextMore;
+    if (more == nullptr && header->standard) [[likely]] {
+        header->magic = 0;
+        CountGone(header);
+        StandardBlocks::Give(header);
+        return true;
+    }
     while (more != nullptr) {
         BlockHeader* next = more->nextMore;
         more->magic = 0;
@@ -181,8 +173,12 @@ bool FreeBuffer(void* buffer) {
         more = next;
     }
     header->magic = 0;
-    FreeRootBlock(header);
-    liveBuffers.fetch_sub(1, std::memory_order_relaxed);
+    CountGone(header);
+    if (header->standard) {
+        StandardBlocks::Give(header);
+    } else {
+        std::free(header);
+    }
     return true;
 }
 

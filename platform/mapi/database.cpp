@@ -3,13 +3,16 @@
 #include <cemapi.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
 #include "handset/database_file.h"
 #include "handset/device_root.h"
+#include "listed_row.h"
 #include "schema.h"
 #include "text.h"
+#include "widen.h"
 
 namespace handset::mapi {
 namespace {
@@ -18,12 +21,12 @@ namespace {
 // for longer than this is reported as busy rather than hanging the handset.
 constexpr int kBusyTimeoutMs = 250;
 
-// Listed messages kept at most; a folder read opens them right after listing them.
-constexpr size_t kMaxListed = 1024;
-
 struct Pool {
     std::mutex lock;
     std::map<std::filesystem::path, std::shared_ptr<Database>> open;
+    // The file asked for last, spelled as it was: every logon of a device asks for the same.
+    std::string lastFile;
+    std::shared_ptr<Database> last;
 };
 
 Pool& ThePool() {
@@ -32,6 +35,17 @@ Pool& ThePool() {
 }
 
 } // namespace
+
+// ---- ConnectionLock -----------------------------------------------------------------
+
+thread_local const char ConnectionLock::threadMark = 0;
+
+void ConnectionLock::Wait() {
+    // Marked as waited for, then woken by the unlock that finds the mark.
+    while (state_.exchange(2, std::memory_order_acquire) != 0) {
+        state_.wait(2, std::memory_order_relaxed);
+    }
+}
 
 // ---- Statement ----------------------------------------------------------------------
 
@@ -94,23 +108,13 @@ int64_t Statement::Int64(int column) const {
 
 namespace {
 
-// The column's text, whose UTF-8 is `bytes`. The store's texts are nearly always ASCII:
-// widened here, they skip SQLite's conversion and the buffer it allocates. Anything else
-// takes SQLite's own road, so that every text reads back exactly as it did.
+// The column's text, whose UTF-8 is `bytes`: ASCII widened directly; anything else takes
+// SQLite's own road, so that every text reads back exactly as it did.
 std::u16string Widened(sqlite3_stmt* stmt, int column, const unsigned char* bytes) {
     const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
-    uint64_t high = 0;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, bytes + i, 8);
-        high |= eight;
-    }
-    for (; i < length; ++i) {
-        high |= bytes[i];
-    }
-    if ((high & 0x8080'8080'8080'8080ull) == 0) {
-        return std::u16string(bytes, bytes + length);
+    std::u16string text(length, u'\0');
+    if (WidenAscii(bytes, length, text.data())) {
+        return text;
     }
     auto* wide = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
     if (wide == nullptr) {
@@ -126,21 +130,27 @@ std::u16string Statement::Text16(int column) const {
     return bytes == nullptr ? std::u16string() : Widened(stmt_, column, bytes);
 }
 
+// Through the column's value: one call of the statement's for a text and its length.
+const unsigned char* Statement::Utf8(int column, size_t* size) const {
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    const unsigned char* bytes = sqlite3_value_text(value);
+    *size = bytes == nullptr ? 0 : static_cast<size_t>(sqlite3_value_bytes(value));
+    return bytes;
+}
+
+const char16_t* Statement::Utf16(int column, size_t* units) const {
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    auto* wide = static_cast<const char16_t*>(sqlite3_value_text16(value));
+    *units = wide == nullptr ? 0 : static_cast<size_t>(sqlite3_value_bytes16(value)) / 2;
+    return wide;
+}
+
 std::string Statement::Text(int column) const {
     auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     if (text == nullptr) {
         return {};
     }
     return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
-}
-
-std::optional<int64_t> Statement::OptionalInt64(int column) const {
-    // NULL reads as 0: only a 0 needs the column's type.
-    int64_t value = Int64(column);
-    if (value == 0 && IsNull(column)) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<std::u16string> Statement::OptionalText16(int column) const {
@@ -168,17 +178,26 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& file, HRES
     if (created != nullptr) {
         *created = false;
     }
+    if (pool.last != nullptr && file.native() == pool.lastFile) {
+        *result = S_OK;
+        return pool.last;
+    }
     // Keyed by the path as given: no file system call on the way to a session. Two
     // spellings of one file get two connections, which SQLite keeps consistent.
     std::filesystem::path key = file.lexically_normal();
+    std::shared_ptr<Database> db;
     if (auto it = pool.open.find(key); it != pool.open.end()) {
         *result = S_OK;
-        return it->second;
-    }
-    std::shared_ptr<Database> db = Connect(file, true, result, error, created);
-    if (db != nullptr) {
+        db = it->second;
+    } else {
+        db = Connect(file, true, result, error, created);
+        if (db == nullptr) {
+            return nullptr;
+        }
         pool.open.emplace(key, db);
     }
+    pool.lastFile = file.native();
+    pool.last = db;
     return db;
 }
 
@@ -292,29 +311,57 @@ std::string Database::LastMessage() const {
     return sqlite3_errmsg(db_);
 }
 
-void Database::KeepListed(MessageData&& message) {
-    if (listed_.size() >= kMaxListed) {
-        listed_.clear();
+const std::vector<StoreRecord>* Database::KeptStores() {
+    if (!keptStores_) {
+        return nullptr;
     }
-    listed_.push_back(std::move(message));
+    // The pragma's read transaction brings the file's version up to date.
+    HRESULT hr;
+    Statement look = Prepare("PRAGMA data_version", &hr);
+    uint32_t version = SUCCEEDED(hr) && look.Step() == SQLITE_ROW ? DataVersion() : 0;
+    if (version == 0 || version != keptStoresVersion_) {
+        keptStores_.reset();
+        return nullptr;
+    }
+    return &*keptStores_;
 }
 
-MessageData* Database::FindListed(int64_t id) {
-    for (size_t i = listed_.size(); i-- > 0;) {
-        if (listed_[i].id == id) {
-            return &listed_[i];
+void Database::KeepStores(std::vector<StoreRecord> stores, uint32_t version) {
+    // What a transaction not yet committed reads may be rolled back.
+    if (version != 0 && sqlite3_get_autocommit(db_)) {
+        keptStores_ = std::move(stores);
+        keptStoresVersion_ = version;
+    }
+}
+
+uint32_t Database::DataVersion() const {
+    unsigned int version = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) {
+        return 0;
+    }
+    return version;
+}
+
+void Database::ListingOpened(ListedRow* listing) {
+    listings_.push_back(listing);
+}
+
+void Database::ListingClosed(ListedRow* listing) {
+    listings_.erase(std::find(listings_.begin(), listings_.end(), listing));
+}
+
+ListedRow* Database::FindListed(int64_t id) const {
+    for (ListedRow* listing : listings_) {
+        if (id != 0 && listing->ListedId() == id) {
+            return listing;
         }
     }
     return nullptr;
 }
 
-void Database::DropListed(MessageData* message) {
-    listed_.erase(listed_.begin() + (message - listed_.data()));
-}
-
-void Database::ContentsTableClosed() {
-    if (--openContentsTables_ == 0) {
-        listed_.clear();
+void Database::ForgetListed() {
+    for (ListedRow* listing : listings_) {
+        listing->Leave();
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,46 @@ struct sqlite3_stmt;
 namespace handset::mapi {
 
 class Database;
+class ListedRow;
+
+// The connection's lock, taken again by the thread that holds it. Nearly every taking
+// meets no other thread, and costs then a few instructions where a system mutex costs
+// tens: a folder read takes it several times for every message.
+class ConnectionLock {
+  public:
+    void lock() {
+        const void* me = &threadMark;
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        uint32_t free = 0;
+        if (!state_.compare_exchange_strong(free, 1, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+            Wait();
+        }
+        owner_.store(me, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+
+    void unlock() {
+        if (--depth_ != 0) {
+            return;
+        }
+        owner_.store(nullptr, std::memory_order_relaxed);
+        if (state_.exchange(0, std::memory_order_release) == 2) {
+            state_.notify_one();
+        }
+    }
+
+  private:
+    void Wait();
+
+    static thread_local const char threadMark;
+    std::atomic<uint32_t> state_{0}; // 0 free, 1 held, 2 held with a thread waiting
+    std::atomic<const void*> owner_{nullptr};
+    unsigned depth_ = 0; // only the holder touches it
+};
 
 // A prepared statement borrowed from the cache; reset and given back on destruction.
 class Statement {
@@ -55,8 +97,21 @@ class Statement {
     bool IsNull(int column) const;
     int64_t Int64(int column) const;
     std::u16string Text16(int column) const;
+    // The column's text as stored, its length in bytes in *size: null for NULL (and for
+    // a text when out of memory).
+    const unsigned char* Utf8(int column, size_t* size) const;
+    // The column's text through SQLite's own conversion, its length in units in *units;
+    // null when out of memory. The bytes of Utf8 are no longer valid after it.
+    const char16_t* Utf16(int column, size_t* units) const;
     std::string Text(int column) const;
-    std::optional<int64_t> OptionalInt64(int column) const;
+    std::optional<int64_t> OptionalInt64(int column) const {
+        // NULL reads as 0: only a 0 needs the column's type.
+        int64_t value = Int64(column);
+        if (value == 0 && IsNull(column)) {
+            return std::nullopt;
+        }
+        return value;
+    }
     std::optional<std::u16string> OptionalText16(int column) const;
     std::optional<std::string> OptionalText(int column) const;
 
@@ -66,6 +121,13 @@ class Statement {
     Database* owner_ = nullptr;
     const char* sql_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A store as the stores table lists it, with where its folders are.
+struct StoreRecord {
+    int64_t id = 0;
+    std::u16string displayName;
+    std::vector<std::pair<ULONG, int64_t>> folders; // FolderId tag, folder id
 };
 
 class Database {
@@ -85,7 +147,7 @@ class Database {
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    std::recursive_mutex& Mutex() { return mutex_; }
+    ConnectionLock& Mutex() { return mutex_; }
 
     // `sql` is a string literal: its address is the cache key.
     Statement Prepare(const char* sql, HRESULT* result);
@@ -96,16 +158,24 @@ class Database {
     std::string LastMessage() const;
     sqlite3* Handle() const { return db_; }
 
-    // Messages a contents table has just listed, kept so that opening them needs no
-    // second query. Emptied by every write and when the last contents table goes.
-    void KeepListed(MessageData&& message);
-    // The kept message `id` (null when it is not kept), to be moved from and then
-    // forgotten with DropListed before anything else is kept or forgotten.
-    MessageData* FindListed(int64_t id);
-    void DropListed(MessageData* message);
-    void ForgetListed() { listed_.clear(); }
-    void ContentsTableOpened() { ++openContentsTables_; }
-    void ContentsTableClosed();
+    // The stores as last kept (KeepStores), while the file's data has not changed since:
+    // by a commit of this connection or of any other. Null otherwise. Costs one look at
+    // the file's version, where reading them again costs a query.
+    const std::vector<StoreRecord>* KeptStores();
+    // Keeps `stores`, read under a read transaction that saw the file at `version`.
+    void KeepStores(std::vector<StoreRecord> stores, uint32_t version);
+    // The file's data version as the connection's read transaction sees it: call while
+    // a statement stands on a row. 0 when it cannot be had.
+    uint32_t DataVersion() const;
+
+    // The rows the open contents tables stand on, so that opening a message just listed
+    // copies it from its listing instead of querying it again.
+    void ListingOpened(ListedRow* listing);
+    void ListingClosed(ListedRow* listing);
+    // The row standing on message `id`, or null.
+    ListedRow* FindListed(int64_t id) const;
+    // Before a write: the rows listed so far are read again when opened.
+    void ForgetListed();
 
   private:
     friend class Statement;
@@ -113,12 +183,11 @@ class Database {
     void GiveBack(const char* sql, sqlite3_stmt* stmt);
 
     sqlite3* db_;
-    std::recursive_mutex mutex_;
+    ConnectionLock mutex_;
     std::unordered_map<const char*, std::vector<sqlite3_stmt*>> idle_;
-    // In listing order: a message is nearly always opened right after it was listed,
-    // and is found at the end. A message listed twice is kept twice, alike.
-    std::vector<MessageData> listed_;
-    int openContentsTables_ = 0;
+    std::vector<ListedRow*> listings_;
+    std::optional<std::vector<StoreRecord>> keptStores_;
+    uint32_t keptStoresVersion_ = 0;
 };
 
 // One transaction, rolled back unless committed. Inside an open transaction it joins it.

@@ -36,11 +36,16 @@ template <typename T> T GetLittle(const BYTE* from) {
 } // namespace
 
 std::array<BYTE, kEntryIdSize> EncodeEntryId(const EntryId& id) {
-    std::array<BYTE, kEntryIdSize> bytes{};
-    bytes[4] = static_cast<BYTE>(id.objectType);
-    PutLittle(bytes.data() + 5, static_cast<uint32_t>(id.storeId));
-    PutLittle(bytes.data() + 9, static_cast<uint64_t>(id.objectId));
+    std::array<BYTE, kEntryIdSize> bytes;
+    EncodeEntryIdInto(id, bytes.data());
     return bytes;
+}
+
+void EncodeEntryIdInto(const EntryId& id, BYTE* to) {
+    PutLittle(to, uint32_t{0});
+    to[4] = static_cast<BYTE>(id.objectType);
+    PutLittle(to + 5, static_cast<uint32_t>(id.storeId));
+    PutLittle(to + 9, static_cast<uint64_t>(id.objectId));
 }
 
 std::optional<EntryId> DecodeEntryId(ULONG size, const BYTE* bytes) {

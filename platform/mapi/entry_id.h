@@ -19,6 +19,8 @@ struct EntryId {
 };
 
 std::array<BYTE, kEntryIdSize> EncodeEntryId(const EntryId& id);
+// The same written at `to`, which has room for kEntryIdSize bytes.
+void EncodeEntryIdInto(const EntryId& id, BYTE* to);
 // Absent when the bytes are not an entry identifier of this store.
 std::optional<EntryId> DecodeEntryId(ULONG size, const BYTE* bytes);
 

@@ -1,8 +1,11 @@
 // IMessage: a stored or new message, its properties and recipients, and submission.
 #include <cstring>
+#include <new>
 
 #include "buffers.h"
 #include "fault.h"
+#include "kept_blocks.h"
+#include "listed_row.h"
 #include "message_props.h"
 #include "message_rows.h"
 #include "object.h"
@@ -83,13 +86,32 @@ class Message final : public Object<IMessage>, private PropertySource {
   public:
     Message(std::shared_ptr<StoreContext> context, MessageData&& data, bool writable)
         : context_(std::move(context)), data_(std::move(data)), writable_(writable),
-          recipientsLoaded_(data_.id == 0) {
-        if (data_.listedRecipients) {
-            recipients_ = std::make_shared<Recipients>(std::move(*data_.listedRecipients));
-            data_.listedRecipients.reset();
-            recipientsLoaded_ = true;
+          recipientsLoaded_(data_.id == 0) {}
+
+    // Copied from the row `row` stands on; the caller holds the database mutex.
+    Message(std::shared_ptr<StoreContext> context, ListedRow* row)
+        : context_(std::move(context)), writable_(false), recipientsLoaded_(false) {
+        data_.id = row->ListedId();
+        data_.folderId = row->ListedFolder();
+        copied_ = row->CopyRow(&copy_);
+        if (!copied_) {
+            row->ReadRow(&data_); // texts too long to keep inline
+        } else if (copy_.senderLength < 0) {
+            recipients_ = row->RowRecipients();
+            recipientsLoaded_ = recipients_ != nullptr;
         }
     }
+
+    // Messages come and go once for every message a folder read opens: a thread keeps a
+    // few of their blocks.
+    static void* operator new(size_t) {
+        void* block = KeptBlocks<sizeof(Message), 4>::Take();
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        return block;
+    }
+    static void operator delete(void* block) { KeptBlocks<sizeof(Message), 4>::Give(block); }
 
     HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
                      LPSPropValue* props) override {
@@ -102,7 +124,14 @@ class Message final : public Object<IMessage>, private PropertySource {
             }
             return fault;
         }
-        return GetPropsOf(*this, tags, flags, count, props);
+        return GetPropsWith(
+            [this](ULONG tag, PropWriter& writer, SPropValue& value) {
+                return Message::WriteProperty(tag, writer, value);
+            },
+            [this](LPSPropTagArray all, ULONG how, ULONG* n, LPSPropValue* values) {
+                return GetPropsOf(*this, all, how, n, values);
+            },
+            tags, flags, count, props);
     }
 
     HRESULT SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) override {
@@ -226,10 +255,13 @@ class Message final : public Object<IMessage>, private PropertySource {
 
   private:
     bool WriteProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
-        return WriteMessageProperty(data_, context_->storeId, tag, writer, value);
+        return copied_ ? WriteCopiedProperty(copy_, context_->storeId, tag, writer, value)
+                       : WriteMessageProperty(data_, context_->storeId, tag, writer, value);
     }
 
-    std::vector<ULONG> PropertyTags() const override { return MessagePropertyTags(data_); }
+    std::vector<ULONG> PropertyTags() const override {
+        return copied_ ? CopiedPropertyTags(copy_) : MessagePropertyTags(data_);
+    }
 
     // False for a property a message does not take.
     bool Store(const SPropValue& value) {
@@ -248,8 +280,15 @@ class Message final : public Object<IMessage>, private PropertySource {
         }
     }
 
+    // The recipients the listing read along, else those of the store.
     HRESULT LoadRecipientsOnce() {
         if (recipientsLoaded_) {
+            return S_OK;
+        }
+        if (data_.listedRecipients) {
+            recipients_ = std::make_shared<Recipients>(std::move(*data_.listedRecipients));
+            data_.listedRecipients.reset();
+            recipientsLoaded_ = true;
             return S_OK;
         }
         std::lock_guard guard(context_->db->Mutex());
@@ -274,12 +313,19 @@ class Message final : public Object<IMessage>, private PropertySource {
     bool writable_;
     bool recipientsLoaded_;
     bool submitted_ = false;
+    // Opened from a listing: its properties are copy_ (data_ holds its id alone).
+    bool copied_ = false;
+    RowCopy copy_;
 };
 
 } // namespace
 
 IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData&& message, bool writable) {
     return new Message(std::move(context), std::move(message), writable);
+}
+
+IMessage* NewListedMessage(std::shared_ptr<StoreContext> context, ListedRow* row) {
+    return new Message(std::move(context), row);
 }
 
 } // namespace handset::mapi

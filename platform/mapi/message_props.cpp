@@ -14,6 +14,8 @@ bool WriteText(PropWriter& writer, SPropValue& value, ULONG tag,
     return true;
 }
 
+} // namespace
+
 bool WriteLong(PropWriter& writer, SPropValue& value, ULONG tag,
                const std::optional<LONG>& number) {
     if (!number) {
@@ -31,8 +33,6 @@ bool WriteTime(PropWriter& writer, SPropValue& value, ULONG tag,
     writer.Time(value, tag, *ticks);
     return true;
 }
-
-} // namespace
 
 bool WriteMessageProperty(const MessageData& message, int64_t storeId, ULONG tag,
                           PropWriter& writer, SPropValue& value) {
@@ -56,30 +56,68 @@ bool WriteMessageProperty(const MessageData& message, int64_t storeId, ULONG tag
     }
 }
 
-std::vector<ULONG> MessagePropertyTags(const MessageData& message) {
+namespace {
+
+// GetProps's answer to no tags: the properties a message has, in this order.
+std::vector<ULONG> PresentTags(bool stored, bool subject, bool sender, bool flags, bool status,
+                               bool delivery, bool modification) {
     std::vector<ULONG> tags = {PR_OBJECT_TYPE};
-    if (message.id != 0) {
-        tags.push_back(PR_ENTRYID);
-    }
-    if (message.subject) {
-        tags.push_back(PR_SUBJECT);
-    }
-    if (message.sender) {
-        tags.push_back(PR_SENDER_EMAIL_ADDRESS);
-    }
-    if (message.flags) {
-        tags.push_back(PR_MESSAGE_FLAGS);
-    }
-    if (message.status) {
-        tags.push_back(PR_MSG_STATUS);
-    }
-    if (message.deliveryTime) {
-        tags.push_back(PR_MESSAGE_DELIVERY_TIME);
-    }
-    if (message.modificationTime) {
-        tags.push_back(PR_LAST_MODIFICATION_TIME);
+    const std::pair<bool, ULONG> present[] = {{stored, PR_ENTRYID},
+                                              {subject, PR_SUBJECT},
+                                              {sender, PR_SENDER_EMAIL_ADDRESS},
+                                              {flags, PR_MESSAGE_FLAGS},
+                                              {status, PR_MSG_STATUS},
+                                              {delivery, PR_MESSAGE_DELIVERY_TIME},
+                                              {modification, PR_LAST_MODIFICATION_TIME}};
+    for (const auto& [has, tag] : present) {
+        if (has) {
+            tags.push_back(tag);
+        }
     }
     return tags;
+}
+
+bool WriteCopiedText(PropWriter& writer, SPropValue& value, ULONG tag, const char16_t* text,
+                     int32_t length) {
+    if (length < 0) {
+        return false;
+    }
+    writer.String(value, tag, std::u16string_view(text, static_cast<size_t>(length)));
+    return true;
+}
+
+} // namespace
+
+std::vector<ULONG> MessagePropertyTags(const MessageData& message) {
+    return PresentTags(message.id != 0, message.subject.has_value(), message.sender.has_value(),
+                       message.flags.has_value(), message.status.has_value(),
+                       message.deliveryTime.has_value(), message.modificationTime.has_value());
+}
+
+bool WriteCopiedProperty(const RowCopy& row, int64_t storeId, ULONG tag, PropWriter& writer,
+                         SPropValue& value) {
+    switch (tag) {
+    case PR_ENTRYID:
+        if (BYTE* id = writer.Bytes(value, tag, kEntryIdSize)) {
+            EncodeEntryIdInto({MAPI_MESSAGE, storeId, row.id}, id);
+        }
+        return true;
+    case PR_OBJECT_TYPE: writer.Long(value, tag, MAPI_MESSAGE); return true;
+    case PR_SUBJECT: return WriteCopiedText(writer, value, tag, row.texts, row.subjectLength);
+    case PR_SENDER_EMAIL_ADDRESS:
+        return WriteCopiedText(writer, value, tag, row.Sender(), row.senderLength);
+    case PR_MESSAGE_FLAGS: return WriteLong(writer, value, tag, row.flags);
+    case PR_MSG_STATUS: return WriteLong(writer, value, tag, row.status);
+    case PR_MESSAGE_DELIVERY_TIME: return WriteTime(writer, value, tag, row.deliveryTime);
+    case PR_LAST_MODIFICATION_TIME: return WriteTime(writer, value, tag, row.modificationTime);
+    default: return false;
+    }
+}
+
+std::vector<ULONG> CopiedPropertyTags(const RowCopy& row) {
+    return PresentTags(true, row.subjectLength >= 0, row.senderLength >= 0, row.flags.has_value(),
+                       row.status.has_value(), row.deliveryTime.has_value(),
+                       row.modificationTime.has_value());
 }
 
 } // namespace handset::mapi

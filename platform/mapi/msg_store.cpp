@@ -4,6 +4,7 @@
 
 #include "entry_id.h"
 #include "fault.h"
+#include "listed_row.h"
 #include "message_rows.h"
 #include "object.h"
 #include "objects.h"
@@ -29,38 +30,60 @@ std::optional<ULONG> StoreContext::KindOfFolder(int64_t folderId) const {
     return std::nullopt;
 }
 
-HRESULT LoadStoreContext(const std::shared_ptr<Database>& db, int64_t storeId,
-                         std::shared_ptr<StoreContext>* context) {
+HRESULT ReadStores(Database& db, std::vector<StoreRecord>* stores) {
+    if (const std::vector<StoreRecord>* kept = db.KeptStores()) {
+        *stores = *kept;
+        return S_OK;
+    }
     HRESULT hr;
-    Statement statement = db->Prepare("SELECT s.display_name, f.kind, f.id"
-                                      " FROM stores s LEFT JOIN folders f ON f.store_id = s.id"
-                                      " WHERE s.id = ?1",
-                                      &hr);
+    Statement statement = db.Prepare("SELECT s.id, s.display_name, f.kind, f.id"
+                                     " FROM stores s LEFT JOIN folders f ON f.store_id = s.id"
+                                     " ORDER BY s.position, s.id, f.kind",
+                                     &hr);
     if (FAILED(hr)) {
         return hr;
     }
-    statement.Bind(1, storeId);
-    auto loaded = std::make_shared<StoreContext>();
-    loaded->db = db;
-    loaded->storeId = storeId;
-    bool found = false;
+    stores->clear();
+    uint32_t version = 0;
     int rc;
     while ((rc = statement.Step()) == SQLITE_ROW) {
-        found = true;
-        loaded->displayName = statement.Text16(0);
-        if (!statement.IsNull(1)) {
-            loaded->folders.emplace_back(static_cast<ULONG>(statement.Int64(1)),
-                                         statement.Int64(2));
+        if (stores->empty()) {
+            version = db.DataVersion(); // of the snapshot read
+        }
+        int64_t id = statement.Int64(0);
+        if (stores->empty() || stores->back().id != id) {
+            stores->push_back({id, statement.Text16(1), {}});
+        }
+        if (!statement.IsNull(2)) {
+            stores->back().folders.emplace_back(static_cast<ULONG>(statement.Int64(2)),
+                                                statement.Int64(3));
         }
     }
     if (rc != SQLITE_DONE) {
-        return db->ResultOf(rc);
+        return db.ResultOf(rc);
     }
-    if (!found) {
-        return MAPI_E_NOT_FOUND;
-    }
-    *context = std::move(loaded);
+    db.KeepStores(*stores, version);
     return S_OK;
+}
+
+HRESULT LoadStoreContext(const std::shared_ptr<Database>& db, int64_t storeId,
+                         std::shared_ptr<StoreContext>* context) {
+    std::vector<StoreRecord> stores;
+    if (HRESULT hr = ReadStores(*db, &stores); FAILED(hr)) {
+        return hr;
+    }
+    for (StoreRecord& store : stores) {
+        if (store.id == storeId) {
+            auto loaded = std::make_shared<StoreContext>();
+            loaded->db = db;
+            loaded->storeId = storeId;
+            loaded->displayName = std::move(store.displayName);
+            loaded->folders = std::move(store.folders);
+            *context = std::move(loaded);
+            return S_OK;
+        }
+    }
+    return MAPI_E_NOT_FOUND;
 }
 
 HRESULT OpenStoreEntry(const std::shared_ptr<StoreContext>& context, ULONG entryIdSize,
@@ -88,14 +111,16 @@ HRESULT OpenStoreEntry(const std::shared_ptr<StoreContext>& context, ULONG entry
     } else {
         Database& db = *context->db;
         std::lock_guard guard(db.Mutex());
-        MessageData* listed = db.FindListed(id->objectId);
-        if (listed != nullptr && context->KindOfFolder(listed->folderId)) {
-            opened = NewMessage(context, std::move(*listed), writable);
-            db.DropListed(listed);
-        } else {
-            if (listed != nullptr) {
-                db.DropListed(listed);
+        ListedRow* listed = db.FindListed(id->objectId);
+        if (listed != nullptr && context->KindOfFolder(listed->ListedFolder())) {
+            if (writable) {
+                MessageData message; // changed on its own
+                listed->ReadRow(&message);
+                opened = NewMessage(context, std::move(message), true);
+            } else {
+                opened = NewListedMessage(context, listed);
             }
+        } else {
             MessageData message;
             if (HRESULT hr = LoadMessage(db, id->objectId, context->storeId, &message);
                 FAILED(hr)) {

@@ -11,13 +11,23 @@
 
 namespace handset::mapi {
 
+// Counted only while fault injection watches, as tests make it: the program pays nothing
+// for the count.
 size_t LiveObjectCount();
-void ObjectCreated();
+bool ObjectCreated();
 void ObjectDestroyed();
 
-template <typename Interface>
-class Object : public RefCounted<Interface, ObjectCreated, ObjectDestroyed> {
+inline void NotCounted() {}
+
+template <typename Interface> class Object : public RefCounted<Interface, NotCounted, NotCounted> {
   public:
+    Object() : counted_(ObjectCreated()) {}
+    ~Object() override {
+        if (counted_) {
+            ObjectDestroyed();
+        }
+    }
+
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) {
             return E_POINTER;
@@ -47,6 +57,9 @@ class Object : public RefCounted<Interface, ObjectCreated, ObjectDestroyed> {
   protected:
     // The interfaces besides IUnknown that the object answers.
     virtual std::span<const IID* const> Interfaces() const = 0;
+
+  private:
+    const bool counted_;
 };
 
 // Whether `object` answers `iid` (a null iid asks for nothing in particular).

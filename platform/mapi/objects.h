@@ -15,6 +15,8 @@
 
 namespace handset::mapi {
 
+class ListedRow;
+
 // What a store's objects share: the connection, the store and where its folders are.
 struct StoreContext {
     std::shared_ptr<Database> db;
@@ -26,6 +28,9 @@ struct StoreContext {
     std::optional<ULONG> KindOfFolder(int64_t folderId) const;
 };
 
+// The stores in the order the stores table lists them, each with its folders. Caller
+// holds the database mutex.
+HRESULT ReadStores(Database& db, std::vector<StoreRecord>* stores);
 // MAPI_E_NOT_FOUND when there is no such store. Caller holds the database mutex.
 HRESULT LoadStoreContext(const std::shared_ptr<Database>& db, int64_t storeId,
                          std::shared_ptr<StoreContext>* context);
@@ -36,6 +41,8 @@ IMAPIFolder* NewFolder(std::shared_ptr<StoreContext> context, int64_t folderId, 
 // A stored message (`message.id` set) or a new one; `writable` allows SetProps and
 // ModifyRecipients.
 IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData&& message, bool writable);
+// A message read from the row a listing stands on; the caller holds the database mutex.
+IMessage* NewListedMessage(std::shared_ptr<StoreContext> context, ListedRow* row);
 IMAPITable* NewContentsTable(std::shared_ptr<StoreContext> context, int64_t folderId);
 
 // A table whose rows are held in memory (the stores table, a recipient table).

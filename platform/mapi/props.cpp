@@ -7,30 +7,41 @@
 namespace handset::mapi {
 
 void PropWriter::String(SPropValue& value, ULONG tag, std::u16string_view text) {
-    auto* copy =
-        static_cast<WCHAR*>(AllocateMoreUnfilled((text.size() + 1) * sizeof(WCHAR), parent_));
-    if (copy == nullptr) {
+    if (char16_t* copy = Text(value, tag, text.size())) {
+        std::memcpy(copy, text.data(), text.size() * sizeof(WCHAR));
+        copy[text.size()] = 0;
+    }
+}
+
+char16_t* PropWriter::Text(SPropValue& value, ULONG tag, size_t units) {
+    auto* text = static_cast<WCHAR*>(AllocateMoreUnfilled((units + 1) * sizeof(WCHAR), parent_));
+    if (text == nullptr) {
         ok_ = false;
         Missing(value, tag);
-        return;
+        return nullptr;
     }
-    std::memcpy(copy, text.data(), text.size() * sizeof(WCHAR));
-    copy[text.size()] = 0;
     value.ulPropTag = tag;
-    value.Value.lpszW = copy;
+    value.Value.lpszW = text;
+    return text;
 }
 
 void PropWriter::Binary(SPropValue& value, ULONG tag, const BYTE* bytes, size_t size) {
-    auto* copy = static_cast<BYTE*>(AllocateMoreUnfilled(size, parent_));
-    if (copy == nullptr) {
+    if (BYTE* copy = Bytes(value, tag, size)) {
+        std::memcpy(copy, bytes, size);
+    }
+}
+
+BYTE* PropWriter::Bytes(SPropValue& value, ULONG tag, size_t size) {
+    auto* bytes = static_cast<BYTE*>(AllocateMoreUnfilled(size, parent_));
+    if (bytes == nullptr) {
         ok_ = false;
         Missing(value, tag);
-        return;
+        return nullptr;
     }
-    std::memcpy(copy, bytes, size);
     value.ulPropTag = tag;
     value.Value.bin.cb = static_cast<ULONG>(size);
-    value.Value.bin.lpb = copy;
+    value.Value.bin.lpb = bytes;
+    return bytes;
 }
 
 void PropWriter::Long(SPropValue& value, ULONG tag, LONG number) {
@@ -111,23 +122,6 @@ HRESULT GetPropsOf(const PropertySource& source, LPSPropTagArray tags, ULONG fla
     *count = static_cast<ULONG>(n);
     *props = values;
     return anyMissing ? MAPI_W_ERRORS_RETURNED : S_OK;
-}
-
-HRESULT BuildRow(const PropertySource& source, const std::vector<ULONG>& columns, SRow* row) {
-    auto* values = static_cast<LPSPropValue>(AllocateBuffer(columns.size() * sizeof(SPropValue)));
-    if (values == nullptr) {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
-    bool anyMissing;
-    if (HRESULT hr = WriteAll(source, columns.data(), columns.size(), values, values, &anyMissing);
-        FAILED(hr)) {
-        FreeBuffer(values);
-        return hr;
-    }
-    row->ulAdrEntryPad = 0;
-    row->cValues = static_cast<ULONG>(columns.size());
-    row->lpProps = values;
-    return S_OK;
 }
 
 } // namespace handset::mapi

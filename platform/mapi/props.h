@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "buffers.h"
+
 namespace handset::mapi {
 
 class PropWriter {
@@ -15,7 +17,13 @@ class PropWriter {
     explicit PropWriter(void* parent) : parent_(parent) {}
 
     void String(SPropValue& value, ULONG tag, std::u16string_view text);
+    // A text property of at most `units` units, to be written and ended by the caller:
+    // room for them and the end. Null (the value then missing) when out of memory.
+    char16_t* Text(SPropValue& value, ULONG tag, size_t units);
     void Binary(SPropValue& value, ULONG tag, const BYTE* bytes, size_t size);
+    // A byte string of `size` bytes, to be written by the caller; null (the value then
+    // missing) when out of memory.
+    BYTE* Bytes(SPropValue& value, ULONG tag, size_t size);
     void Long(SPropValue& value, ULONG tag, LONG number);
     void Time(SPropValue& value, ULONG tag, uint64_t ticks);
     // A property the object lacks: its id with PT_ERROR.
@@ -45,8 +53,69 @@ class PropertySource {
 HRESULT GetPropsOf(const PropertySource& source, LPSPropTagArray tags, ULONG flags, ULONG* count,
                    LPSPropValue* props);
 
-// One row of a table: its values in `columns` order, in a buffer of their own.
-HRESULT BuildRow(const PropertySource& source, const std::vector<ULONG>& columns, SRow* row);
+// GetProps with the request nearly every read makes, one tag, answered by
+// `write(tag, writer, value)` (false when the object lacks it) without a loop; any other
+// request goes to `others(tags, flags, count, props)`.
+template <typename Write, typename Others>
+HRESULT GetPropsWith(Write&& write, Others&& others, LPSPropTagArray tags, ULONG flags,
+                     ULONG* count, LPSPropValue* props) {
+    if (tags == nullptr || tags->cValues != 1 || count == nullptr || props == nullptr ||
+        (flags & ~MAPI_UNICODE) != 0) {
+        return others(tags, flags, count, props);
+    }
+    *count = 0;
+    *props = nullptr;
+    auto* value = static_cast<LPSPropValue>(AllocateBuffer(sizeof(SPropValue)));
+    if (value == nullptr) {
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    }
+    const ULONG tag = tags->aulPropTag[0];
+    PropWriter writer(value);
+    const bool present = write(tag, writer, *value);
+    if (!writer.ok()) {
+        FreeBuffer(value);
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    }
+    if (!present) {
+        writer.Missing(*value, tag);
+    }
+    *count = 1;
+    *props = value;
+    return present ? S_OK : MAPI_W_ERRORS_RETURNED;
+}
+
+// One row of a table: its values in `columns` order, in a buffer of their own, each
+// written by `write(tag, writer, value)` (false when missing).
+template <typename Write>
+HRESULT BuildRowWith(Write&& write, const std::vector<ULONG>& columns, SRow* row) {
+    auto* values = static_cast<LPSPropValue>(AllocateBuffer(columns.size() * sizeof(SPropValue)));
+    if (values == nullptr) {
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    }
+    PropWriter writer(values);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!write(columns[i], writer, values[i])) {
+            writer.Missing(values[i], columns[i]);
+        }
+    }
+    if (!writer.ok()) {
+        FreeBuffer(values);
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    }
+    row->ulAdrEntryPad = 0;
+    row->cValues = static_cast<ULONG>(columns.size());
+    row->lpProps = values;
+    return S_OK;
+}
+
+inline HRESULT BuildRow(const PropertySource& source, const std::vector<ULONG>& columns,
+                        SRow* row) {
+    return BuildRowWith(
+        [&source](ULONG tag, PropWriter& writer, SPropValue& value) {
+            return source.WriteProperty(tag, writer, value);
+        },
+        columns, row);
+}
 
 // The tags of an SPropTagArray, or an error when it is malformed.
 HRESULT TagsOf(LPSPropTagArray tags, std::vector<ULONG>* out);

@@ -28,22 +28,17 @@ class Session final : public Object<IMAPISession> {
             return MAPI_E_UNKNOWN_FLAGS;
         }
         std::lock_guard guard(db_->Mutex());
-        HRESULT hr;
-        Statement statement =
-            db_->Prepare("SELECT id, display_name FROM stores ORDER BY position, id", &hr);
-        if (FAILED(hr)) {
+        std::vector<StoreRecord> stores;
+        if (HRESULT hr = ReadStores(*db_, &stores); FAILED(hr)) {
             return hr;
         }
         std::vector<MemoryRow> rows;
-        int rc;
-        while ((rc = statement.Step()) == SQLITE_ROW) {
-            auto id = EncodeEntryId({MAPI_STORE, statement.Int64(0), statement.Int64(0)});
+        rows.reserve(stores.size());
+        for (StoreRecord& store : stores) {
+            auto id = EncodeEntryId({MAPI_STORE, store.id, store.id});
             rows.push_back({{PR_ENTRYID, std::vector<BYTE>(id.begin(), id.end())},
-                            {PR_DISPLAY_NAME, statement.Text16(1)},
+                            {PR_DISPLAY_NAME, std::move(store.displayName)},
                             {PR_OBJECT_TYPE, static_cast<LONG>(MAPI_STORE)}});
-        }
-        if (rc != SQLITE_DONE) {
-            return db_->ResultOf(rc);
         }
         *table = NewMemoryTable(db_, "stores", {PR_ENTRYID, PR_DISPLAY_NAME, PR_OBJECT_TYPE},
                                 std::move(rows));

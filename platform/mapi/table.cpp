@@ -46,7 +46,11 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
     if (flags != 0) {
         return MAPI_E_NO_SUPPORT;
     }
-    // Rows are read one at a time nearly always: a few are kept without an allocation.
+    if (rowCount == 1) {
+        return QueryOneRow(rows);
+    }
+    // Rows are read one at a time nearly always (above); a few are kept without an
+    // allocation.
     constexpr size_t kKept = 4;
     SRow kept[kKept];
     std::vector<SRow> more;
@@ -67,7 +71,7 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
             }
             SRow row{};
             if (SUCCEEDED(hr)) {
-                hr = BuildRow(*this, columns_, &row);
+                hr = BuildCurrentRow(&row);
             }
             if (FAILED(hr)) {
                 freeRead();
@@ -90,6 +94,37 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
     set->cRows = static_cast<ULONG>(count);
     for (size_t i = 0; i < count; ++i) {
         set->aRow[i] = rowAt(i);
+    }
+    *rows = set;
+    return S_OK;
+}
+
+// One row, or none at the end: the road of every folder read, row by row.
+HRESULT Table::QueryOneRow(LPSRowSet* rows) {
+    SRow row{};
+    bool atRow = false;
+    {
+        std::lock_guard guard(db_->Mutex());
+        if (HRESULT hr = Advance(&atRow); FAILED(hr)) {
+            return hr;
+        }
+        if (atRow) {
+            if (HRESULT hr = BuildCurrentRow(&row); FAILED(hr)) {
+                return hr;
+            }
+            RowBuilt();
+        }
+    }
+    auto* set = static_cast<LPSRowSet>(AllocateBuffer(CbNewSRowSet(atRow ? 1 : 0)));
+    if (set == nullptr) {
+        if (atRow) {
+            FreeBuffer(row.lpProps);
+        }
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    }
+    if (atRow) {
+        set->cRows = 1;
+        set->aRow[0] = row;
     }
     *rows = set;
     return S_OK;

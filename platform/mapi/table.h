@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "database.h"
@@ -24,8 +25,11 @@ class Table : public Object<IMAPITable>, protected PropertySource {
     // Moves to the next row (whose properties WriteProperty then gives); false at the
     // end. Called with the database mutex held.
     virtual HRESULT Advance(bool* atRow) = 0;
-    // The current row has been made from WriteProperty; it is not asked for again.
+    // The current row made from WriteProperty in the columns' order.
+    virtual HRESULT BuildCurrentRow(SRow* row) { return BuildRow(*this, columns_, row); }
+    // The current row has been made; it is not asked for again.
     virtual void RowBuilt() {}
+    const std::vector<ULONG>& Columns() const { return columns_; }
     // Orders the rows and goes back to the first.
     virtual HRESULT Sort(const SSortOrderSet& criteria) = 0;
 
@@ -38,7 +42,9 @@ class Table : public Object<IMAPITable>, protected PropertySource {
     std::shared_ptr<Database> db_;
 
   private:
-    const char* kind_;
+    HRESULT QueryOneRow(LPSRowSet* rows);
+
+    std::string_view kind_;
     std::vector<ULONG> columns_;
 };
 

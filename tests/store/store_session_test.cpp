@@ -1,4 +1,6 @@
 // Opening the "SMS" store and a folder, every failure of it, and the closing order.
+#include <functional>
+
 #include "store_test_support.h"
 
 using handset::faults::CallCount;
@@ -77,6 +79,31 @@ TEST_F(StoreSessionTest, WithoutAnSmsStoreTheSessionStillLogsOff) {
         EXPECT_EQ(CallCount("IMAPISession::OpenMsgStore"), 2u);
     }
     EXPECT_EQ(CallCount("IMAPISession::Logoff"), 1u);
+}
+
+// Each session finds the stores and folders as the file holds them at that moment,
+// whether this process or another one changed them since the session before.
+TEST_F(StoreSessionTest, EachSessionSeesTheStoresAsTheyAreNow) {
+    auto ours = [this](const char* from, const char* to) {
+        std::string error;
+        ASSERT_TRUE(device.Store().RenameStore(from, to, &error)) << error;
+    };
+    auto another = [this](const char* from, const char* to) {
+        Sql(std::string("UPDATE stores SET display_name = '") + to + "' WHERE display_name = '" +
+            from + "'");
+    };
+    for (const auto& rename : {std::function<void(const char*, const char*)>(ours),
+                               std::function<void(const char*, const char*)>(another)}) {
+        EXPECT_EQ(StoreSession(FolderInbox).LastError(), 0);
+        rename("SMS", "Texts");
+        EXPECT_EQ(StoreSession(FolderInbox).LastError(), 50010);
+        rename("Texts", "SMS");
+        EXPECT_EQ(StoreSession(FolderInbox).LastError(), 0);
+    }
+    Sql("DELETE FROM folders WHERE kind = 2164654338" // 0x81060102, the Inbox
+        " AND store_id = (SELECT id FROM stores WHERE display_name = 'SMS')");
+    EXPECT_EQ(StoreSession(FolderInbox).LastError(), 50011);
+    EXPECT_EQ(StoreSession(FolderDrafts).LastError(), 0);
 }
 
 TEST_F(StoreSessionTest, AStoreWithoutTheFolderGivesItsCode) {

@@ -115,7 +115,8 @@ std::string MessageLine(Folder folder, const StoredMessage& message);
 // "2024-03-05T10:00:00Z" (fractions of a second only when present).
 std::string FormatIso8601(uint64_t ticks);
 
-// Messaging objects (interfaces) and MAPI buffers alive in this process.
+// Messaging objects (interfaces) and MAPI buffers alive in this process, counted while
+// fault injection watches (from the first faults::Clear or Add, as tests do).
 size_t LiveInterfaces();
 size_t LiveBuffers();
 

@@ -10,7 +10,13 @@
 
 using handset::mapi::LiveBuffers;
 
-TEST(MapiBuffers, MoreBlocksAreFreedWithTheirParent) {
+// Live buffers are counted while fault injection watches, as it does once cleared.
+class MapiBuffers : public ::testing::Test {
+  protected:
+    void SetUp() override { handset::faults::Clear(); }
+};
+
+TEST_F(MapiBuffers, MoreBlocksAreFreedWithTheirParent) {
     LPVOID root = nullptr;
     ASSERT_EQ(MAPIAllocateBuffer(64, &root), S_OK);
     LPVOID more = nullptr;
@@ -24,7 +30,7 @@ TEST(MapiBuffers, MoreBlocksAreFreedWithTheirParent) {
     EXPECT_EQ(LiveBuffers(), 0u);
 }
 
-TEST(MapiBuffers, BuffersAreZeroFilledAndNullIsAccepted) {
+TEST_F(MapiBuffers, BuffersAreZeroFilledAndNullIsAccepted) {
     BYTE* block = nullptr;
     ASSERT_EQ(MAPIAllocateBuffer(100, reinterpret_cast<LPVOID*>(&block)), S_OK);
     for (int i = 0; i < 100; ++i) {
@@ -35,7 +41,7 @@ TEST(MapiBuffers, BuffersAreZeroFilledAndNullIsAccepted) {
     EXPECT_EQ(LiveBuffers(), 0u);
 }
 
-TEST(MapiBuffers, ABufferHandedOutAgainIsZeroFilledAgain) {
+TEST_F(MapiBuffers, ABufferHandedOutAgainIsZeroFilledAgain) {
     // Freed blocks are kept and reused: one written all over comes back as new, and so
     // do the blocks placed inside it.
     for (ULONG size : {16u, 100u, 600u, 4000u}) {
@@ -55,7 +61,7 @@ TEST(MapiBuffers, ABufferHandedOutAgainIsZeroFilledAgain) {
     EXPECT_EQ(LiveBuffers(), 0u);
 }
 
-TEST(MapiBuffers, ManyMoreBlocksOutgrowTheirRootAndGoWithIt) {
+TEST_F(MapiBuffers, ManyMoreBlocksOutgrowTheirRootAndGoWithIt) {
     LPVOID root = nullptr;
     ASSERT_EQ(MAPIAllocateBuffer(32, &root), S_OK);
     std::vector<BYTE*> blocks;
@@ -75,7 +81,7 @@ TEST(MapiBuffers, ManyMoreBlocksOutgrowTheirRootAndGoWithIt) {
     EXPECT_EQ(LiveBuffers(), 0u);
 }
 
-TEST(MapiBuffers, FreeProwsFreesEveryRowAndTheSet) {
+TEST_F(MapiBuffers, FreeProwsFreesEveryRowAndTheSet) {
     LPSRowSet rows = nullptr;
     ASSERT_EQ(MAPIAllocateBuffer(CbNewSRowSet(2), reinterpret_cast<LPVOID*>(&rows)), S_OK);
     rows->cRows = 2;
@@ -91,7 +97,7 @@ TEST(MapiBuffers, FreeProwsFreesEveryRowAndTheSet) {
     FreeProws(nullptr);
 }
 
-TEST(MapiBuffers, AllocationFailsByFaultInjectionForOneSize) {
+TEST_F(MapiBuffers, AllocationFailsByFaultInjectionForOneSize) {
     handset::faults::Clear();
     handset::faults::Add({"MAPIAllocateBuffer@48", 0, 0});
     LPVOID block = reinterpret_cast<LPVOID>(1);

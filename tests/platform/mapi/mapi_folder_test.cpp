@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
+#include <thread>
 
 #include "mapi_open_store.h"
 #include "mapi_test_device.h"
@@ -327,6 +329,129 @@ TEST_F(MapiFolder, OpeningAFolderIdOrAMessageOfAnotherStoreIsTold) {
                                      &opened),
               MAPI_E_NOT_FOUND);
     EXPECT_EQ(opened, nullptr);
+}
+
+// Every property of a message (GetProps with no tags) and its recipients, as one text.
+std::string Described(IMessage* message) {
+    ULONG count = 0;
+    LPSPropValue values = nullptr;
+    std::ostringstream out;
+    HRESULT hr = message->GetProps(nullptr, MAPI_UNICODE, &count, &values);
+    out << std::hex << hr;
+    for (ULONG i = 0; i < count; ++i) {
+        const SPropValue& value = values[i];
+        out << " " << value.ulPropTag << "=";
+        switch (PROP_TYPE(value.ulPropTag)) {
+        case PT_UNICODE:
+            for (const char16_t* c = value.Value.lpszW; *c != 0; ++c) {
+                out << static_cast<unsigned>(*c) << ",";
+            }
+            break;
+        case PT_BINARY:
+            for (ULONG b = 0; b < value.Value.bin.cb; ++b) {
+                out << static_cast<unsigned>(value.Value.bin.lpb[b]) << ",";
+            }
+            break;
+        case PT_SYSTIME:
+            out << value.Value.ft.dwHighDateTime << ":" << value.Value.ft.dwLowDateTime;
+            break;
+        default: out << value.Value.l;
+        }
+    }
+    MAPIFreeBuffer(values);
+    for (const std::u16string& recipient : RecipientsOf(message)) {
+        out << " to " << std::string(recipient.begin(), recipient.end());
+    }
+    return out.str();
+}
+
+// A message opened from the row a listing stands on answers as one opened on its own,
+// whatever the listing does before it is read: stays, moves on (here or on another thread
+// while the message is being read), is sorted again or released, or the store is written.
+TEST_F(MapiFolder, AMessageOpenedFromAListingAnswersAsOneOpenedOnItsOwn) {
+    StoredMessage received = Sms("Grüße \xF0\x9F\x98\x80 and more than sixteen", "\"Anna\" <+1555>",
+                                 Ticks("2024-03-06T10:00:00Z"));
+    received.flags = 0;
+    device.Deliver(Folder::Outbox, received);
+    StoredMessage draft;
+    draft.subject = "";
+    draft.modificationTime = Ticks("2024-03-05T10:00:00Z");
+    draft.recipients = {{std::string("Bo"), "+1"}, {std::nullopt, "+2"}};
+    device.Deliver(Folder::Outbox, draft);
+
+    StoredMessage longer; // texts longer than a message keeps inline
+    longer.subject = std::string(800, 's');
+    longer.sender = std::string(300, '1');
+    longer.deliveryTime = Ticks("2024-03-07T10:00:00Z");
+    device.Deliver(Folder::Outbox, longer);
+
+    OpenSmsFolder outbox(PR_IPM_OUTBOX_ENTRYID);
+    std::vector<std::vector<BYTE>> ids = outbox.EntryIds(TABLE_SORT_DESCEND);
+    ASSERT_EQ(ids.size(), 3u);
+    std::vector<std::string> alone; // opened with no listing open
+    for (const auto& id : ids) {
+        IMessage* message = outbox.Open(id);
+        alone.push_back(Described(message));
+        message->Release();
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    ASSERT_NE(alone[1], alone[2]);
+
+    enum class Then { Stays, MovesOn, MovesOnElsewhere, IsSortedAgain, IsReleased, StoreWritten };
+    for (Then then : {Then::Stays, Then::MovesOn, Then::MovesOnElsewhere, Then::IsSortedAgain,
+                      Then::IsReleased, Then::StoreWritten}) {
+        for (size_t row = 0; row < ids.size(); ++row) {
+            IMAPITable* contents = nullptr;
+            ASSERT_EQ(outbox.folder->GetContentsTable(0, &contents), S_OK);
+            SizedSSortOrderSet(1,
+                               sort) = {1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_DESCEND}}};
+            ASSERT_EQ(contents->SortTable(reinterpret_cast<LPSSortOrderSet>(&sort), 0), S_OK);
+            IMessage* message = nullptr;
+            for (size_t at = 0; at <= row; ++at) {
+                LPSRowSet rows = nullptr;
+                ASSERT_EQ(contents->QueryRows(1, 0, &rows), S_OK);
+                ASSERT_EQ(rows->cRows, 1u);
+                if (at == row) {
+                    const SBinary& id = rows->aRow[0].lpProps[0].Value.bin;
+                    message = outbox.Open(std::vector<BYTE>(id.lpb, id.lpb + id.cb));
+                }
+                FreeProws(rows);
+            }
+            ASSERT_NE(message, nullptr);
+            auto moveOn = [contents] {
+                LPSRowSet rows = nullptr;
+                EXPECT_EQ(contents->QueryRows(1, 0, &rows), S_OK);
+                FreeProws(rows);
+            };
+            const std::string context =
+                "case " + std::to_string(static_cast<int>(then)) + ", row " + std::to_string(row);
+            switch (then) {
+            case Then::Stays: break;
+            case Then::MovesOn: moveOn(); break;
+            case Then::MovesOnElsewhere: {
+                std::thread elsewhere(moveOn);
+                EXPECT_EQ(Described(message), alone[row]) << context;
+                elsewhere.join();
+                break;
+            }
+            case Then::IsSortedAgain:
+                ASSERT_EQ(contents->SortTable(reinterpret_cast<LPSSortOrderSet>(&sort), 0), S_OK);
+                break;
+            case Then::IsReleased:
+                contents->Release();
+                contents = nullptr;
+                break;
+            case Then::StoreWritten:
+                device.Deliver(Folder::Inbox, Sms("elsewhere", "+3", 1000));
+                break;
+            }
+            EXPECT_EQ(Described(message), alone[row]) << context;
+            message->Release();
+            if (contents != nullptr) {
+                contents->Release();
+            }
+        }
+    }
 }
 
 TEST_F(MapiFolder, AMessageOpenedReadOnlyRefusesChanges) {

@@ -115,23 +115,16 @@ class Message final : public Object<IMessage>, private PropertySource {
 
     HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
                      LPSPropValue* props) override {
-        if (HRESULT fault = FaultResult("IMessage::GetProps"); FAILED(fault)) {
-            if (count != nullptr) {
-                *count = 0;
-            }
-            if (props != nullptr) {
-                *props = nullptr;
-            }
-            return fault;
+        // A message opened from a listing, read one property at a time as a folder read
+        // reads it: straight from its copy of the row.
+        if (copied_ && !faults::Watching() && IsOneTagRead(tags, flags, count, props)) [[likely]] {
+            return ReadOneProperty(
+                [this](ULONG tag, PropWriter& writer, SPropValue& value) {
+                    return WriteCopiedProperty(copy_, context_->storeId, tag, writer, value);
+                },
+                tags->aulPropTag[0], count, props);
         }
-        return GetPropsWith(
-            [this](ULONG tag, PropWriter& writer, SPropValue& value) {
-                return Message::WriteProperty(tag, writer, value);
-            },
-            [this](LPSPropTagArray all, ULONG how, ULONG* n, LPSPropValue* values) {
-                return GetPropsOf(*this, all, how, n, values);
-            },
-            tags, flags, count, props);
+        return GetAnyProps(tags, flags, count, props);
     }
 
     HRESULT SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) override {
@@ -254,6 +247,27 @@ class Message final : public Object<IMessage>, private PropertySource {
     }
 
   private:
+    [[gnu::noinline]] HRESULT GetAnyProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
+                                          LPSPropValue* props) {
+        if (HRESULT fault = FaultResult("IMessage::GetProps"); FAILED(fault)) {
+            if (count != nullptr) {
+                *count = 0;
+            }
+            if (props != nullptr) {
+                *props = nullptr;
+            }
+            return fault;
+        }
+        return GetPropsWith(
+            [this](ULONG tag, PropWriter& writer, SPropValue& value) {
+                return Message::WriteProperty(tag, writer, value);
+            },
+            [this](LPSPropTagArray all, ULONG how, ULONG* n, LPSPropValue* values) {
+                return GetPropsOf(*this, all, how, n, values);
+            },
+            tags, flags, count, props);
+    }
+
     bool WriteProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
         return copied_ ? WriteCopiedProperty(copy_, context_->storeId, tag, writer, value)
                        : WriteMessageProperty(data_, context_->storeId, tag, writer, value);

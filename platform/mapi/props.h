@@ -109,23 +109,22 @@ class PropertySource {
 HRESULT GetPropsOf(const PropertySource& source, LPSPropTagArray tags, ULONG flags, ULONG* count,
                    LPSPropValue* props);
 
-// GetProps with the request nearly every read makes, one tag, answered by
-// `write(tag, writer, value)` (false when the object lacks it) without a loop; any other
-// request goes to `others(tags, flags, count, props)`.
-template <typename Write, typename Others>
-HRESULT GetPropsWith(Write&& write, Others&& others, LPSPropTagArray tags, ULONG flags,
-                     ULONG* count, LPSPropValue* props) {
-    if (tags == nullptr || tags->cValues != 1 || count == nullptr || props == nullptr ||
-        (flags & ~MAPI_UNICODE) != 0) {
-        return others(tags, flags, count, props);
-    }
+// Whether a GetProps asks for one tag, with Unicode strings: nearly every read does.
+inline bool IsOneTagRead(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* props) {
+    return tags != nullptr && tags->cValues == 1 && count != nullptr && props != nullptr &&
+           (flags & ~MAPI_UNICODE) == 0;
+}
+
+// Answers a one-tag read of `tag` with `write(tag, writer, value)` (false when the object
+// lacks it), without a loop.
+template <typename Write>
+HRESULT ReadOneProperty(Write&& write, ULONG tag, ULONG* count, LPSPropValue* props) {
     *count = 0;
     *props = nullptr;
     auto* value = static_cast<LPSPropValue>(AllocateBuffer(sizeof(SPropValue)));
     if (value == nullptr) {
         return MAPI_E_NOT_ENOUGH_MEMORY;
     }
-    const ULONG tag = tags->aulPropTag[0];
     PropWriter writer(value);
     const bool present = write(tag, writer, *value);
     if (!writer.ok()) {
@@ -138,6 +137,17 @@ HRESULT GetPropsWith(Write&& write, Others&& others, LPSPropTagArray tags, ULONG
     *count = 1;
     *props = value;
     return present ? S_OK : MAPI_W_ERRORS_RETURNED;
+}
+
+// GetProps with a one-tag read answered by ReadOneProperty; any other request goes to
+// `others(tags, flags, count, props)`.
+template <typename Write, typename Others>
+HRESULT GetPropsWith(Write&& write, Others&& others, LPSPropTagArray tags, ULONG flags,
+                     ULONG* count, LPSPropValue* props) {
+    if (!IsOneTagRead(tags, flags, count, props)) {
+        return others(tags, flags, count, props);
+    }
+    return ReadOneProperty(write, tags->aulPropTag[0], count, props);
 }
 
 // One row of a table: its values in `columns` order, in a buffer of their own, each

@@ -57,7 +57,6 @@ void* AllocateRoot(size_t size) {
     }
     header->standard = standard;
     header->magic = kRootMagic;
-    header->root = header;
     header->nextMore = nullptr;
     header->spare = reinterpret_cast<unsigned char*>(header) + used;
     header->spareLeft = standard ? kStandardSize - used : kSpare;
@@ -74,14 +73,13 @@ void* AllocateMoreElsewhere(size_t size, void* parent) {
     if (parentHeader->magic != kRootMagic && parentHeader->magic != kMoreMagic) {
         return nullptr;
     }
-    BlockHeader* root = parentHeader->root;
+    BlockHeader* root = parentHeader->magic == kRootMagic ? parentHeader : parentHeader->root;
     size_t needed = sizeof(BlockHeader) + Aligned(size);
     BlockHeader* header;
     if (needed <= root->spareLeft) {
         header = reinterpret_cast<BlockHeader*>(root->spare);
         root->spare += needed;
-        root->spareLeft -= needed;
-        header->nextMore = nullptr; // goes with the root's own allocation
+        root->spareLeft -= needed; // goes with the root's own allocation, in no chain
     } else {
         header = static_cast<BlockHeader*>(std::malloc(needed));
         if (header == nullptr) {

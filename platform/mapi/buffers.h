@@ -30,7 +30,7 @@ inline constexpr uint64_t kMoreMagic = 0x5654'4D41'5049'0002; // a block owned b
 
 struct alignas(std::max_align_t) BlockHeader {
     uint64_t magic;
-    BlockHeader* root;     // the root buffer this block belongs to (itself for a root)
+    BlockHeader* root;     // blocks allocated "more": the root buffer they belong to
     BlockHeader* nextMore; // roots: the chain of their blocks allocated on their own
     // Roots: the room left at the end of the root's own allocation, where the blocks
     // allocated on it are placed while they fit (the strings of a property array, the
@@ -74,7 +74,6 @@ inline void* AllocateBuffer(size_t size) {
         return nullptr;
     }
     header->magic = kRootMagic;
-    header->root = header;
     header->nextMore = nullptr;
     header->spare = reinterpret_cast<unsigned char*>(header + 1) + kSmall;
     header->spareLeft = kStandardSize - sizeof(BlockHeader) - kSmall;
@@ -98,10 +97,9 @@ inline void* AllocateMoreUnfilled(size_t size, void* parent) {
             const size_t needed = sizeof(BlockHeader) + Aligned(size);
             root->spare += needed;
             root->spareLeft -= needed;
-            // Of a block allocated "more", only these are read.
+            // Of a block allocated "more" in its root's room, only these are read.
             header->magic = kMoreMagic;
             header->root = root;
-            header->nextMore = nullptr; // goes with the root's own allocation
             return header + 1;
         }
     }

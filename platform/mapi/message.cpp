@@ -89,8 +89,8 @@ class Message final : public Object<IMessage>, private PropertySource {
           recipientsLoaded_(data_.id == 0) {}
 
     // Copied from the row `row` stands on; the caller holds the database mutex.
-    Message(std::shared_ptr<StoreContext> context, ListedRow* row)
-        : context_(std::move(context)), writable_(false), recipientsLoaded_(false) {
+    Message(const std::shared_ptr<StoreContext>& context, ListedRow* row)
+        : context_(context), writable_(false), recipientsLoaded_(false) {
         data_.id = row->ListedId();
         data_.folderId = row->ListedFolder();
         copied_ = row->CopyRow(&copy_);
@@ -338,8 +338,8 @@ IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData&& messag
     return new Message(std::move(context), std::move(message), writable);
 }
 
-IMessage* NewListedMessage(std::shared_ptr<StoreContext> context, ListedRow* row) {
-    return new Message(std::move(context), row);
+IMessage* NewListedMessage(const std::shared_ptr<StoreContext>& context, ListedRow* row) {
+    return new Message(context, row);
 }
 
 } // namespace handset::mapi

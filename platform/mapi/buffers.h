@@ -55,9 +55,9 @@ constexpr size_t Aligned(size_t size) {
     return (size + alignof(BlockHeader) - 1) & ~(alignof(BlockHeader) - 1);
 }
 
-void* AllocateRoot(size_t size);
-void* AllocateMoreElsewhere(size_t size, void* parent);
-bool FreeRoot(BlockHeader* header);
+[[gnu::noinline]] void* AllocateRoot(size_t size);
+[[gnu::noinline]] void* AllocateMoreElsewhere(size_t size, void* parent);
+[[gnu::noinline]] bool FreeRoot(BlockHeader* header);
 bool CountBorn();
 void CountGone(const BlockHeader* header);
 

@@ -38,8 +38,6 @@ Pool& ThePool() {
 
 // ---- ConnectionLock -----------------------------------------------------------------
 
-thread_local const char ConnectionLock::threadMark = 0;
-
 void ConnectionLock::Wait() {
     // Marked as waited for, then woken by the unlock that finds the mark.
     while (state_.exchange(2, std::memory_order_acquire) != 0) {

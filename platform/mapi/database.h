@@ -58,7 +58,8 @@ class ConnectionLock {
   private:
     void Wait();
 
-    static thread_local const char threadMark;
+    // Its address tells the threads apart; constant, so that no thread pays for making it.
+    static inline thread_local constinit const char threadMark = 0;
     std::atomic<uint32_t> state_{0}; // 0 free, 1 held, 2 held with a thread waiting
     std::atomic<const void*> owner_{nullptr};
     unsigned depth_ = 0; // only the holder touches it

@@ -17,6 +17,9 @@ struct State {
     uintptr_t next = kFirstHandle;
     std::unordered_map<uintptr_t, Object> objects;
     std::unordered_map<uintptr_t, std::unique_ptr<DeviceContext>> dcs;
+    // The DC found last: drawing and measuring ask for the same one call after call.
+    uintptr_t lastDcKey = 0;
+    DeviceContext* lastDc = nullptr;
     std::array<HGDIOBJ, kStockIds> stock{};
     std::array<HBRUSH, kSysColors> sysBrushes{};
 
@@ -94,9 +97,16 @@ std::mutex& GdiMutex() {
 }
 
 DeviceContext* FindDC(HDC dc) {
-    auto& dcs = TheState().dcs;
-    auto it = dcs.find(Key(dc));
-    return it == dcs.end() ? nullptr : it->second.get();
+    State& s = TheState();
+    const uintptr_t key = Key(dc);
+    if (key == s.lastDcKey && key != 0)
+        return s.lastDc;
+    auto it = s.dcs.find(key);
+    if (it == s.dcs.end())
+        return nullptr;
+    s.lastDcKey = key;
+    s.lastDc = it->second.get();
+    return s.lastDc;
 }
 
 HDC AddDC(std::unique_ptr<DeviceContext> dc) {
@@ -107,7 +117,12 @@ HDC AddDC(std::unique_ptr<DeviceContext> dc) {
 }
 
 bool RemoveDC(HDC dc) {
-    return TheState().dcs.erase(Key(dc)) != 0;
+    State& s = TheState();
+    if (Key(dc) == s.lastDcKey) {
+        s.lastDcKey = 0;
+        s.lastDc = nullptr;
+    }
+    return s.dcs.erase(Key(dc)) != 0;
 }
 
 const Object* FindObject(HGDIOBJ handle) {

@@ -15,16 +15,7 @@ constexpr size_t PartLength = 50;
 // when it ended before; answers how many it copied. Unlike wcsncpy it leaves what follows
 // as it is: the fields of a table are zero-filled before it is read.
 size_t CopyText(WCHAR* to, const WCHAR* from, size_t most) {
-    size_t length = 0;
-    // Eight characters a turn: a message's text is a hundred or more.
-    while (length + 8 <= most && from[length] != 0 && from[length + 1] != 0 &&
-           from[length + 2] != 0 && from[length + 3] != 0 && from[length + 4] != 0 &&
-           from[length + 5] != 0 && from[length + 6] != 0 && from[length + 7] != 0) {
-        length += 8;
-    }
-    while (length < most && from[length] != 0) {
-        ++length;
-    }
+    size_t length = wcsnlen(from, most);
     std::memcpy(to, from, length * sizeof(WCHAR));
     if (length < most) {
         to[length] = 0;

@@ -1,6 +1,23 @@
 // The string functions on 16-bit text.
+#include <cstdint>
 #include <cstring>
+
 #include "wcrt.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Whole aligned blocks are read past a text's end (never past its page), which the
+// sanitizers would report as reads outside the object: they get the plain loop.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WCRT_PLAIN_SCAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define WCRT_PLAIN_SCAN 1
+#endif
+#endif
 
 namespace {
 
@@ -25,6 +42,38 @@ size_t wcslen(const WCHAR* s) {
         ++end;
     }
     return static_cast<size_t>(end - s);
+}
+
+size_t wcsnlen(const WCHAR* s, size_t n) {
+#if defined(__SSE2__) && !defined(WCRT_PLAIN_SCAN)
+    // Eight units a turn from the aligned block holding the start: a message's text is a
+    // hundred or more, and an aligned block never crosses into a page the text is not on.
+    const auto start = reinterpret_cast<uintptr_t>(s);
+    if (n >= 8 && start % sizeof(WCHAR) == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        uintptr_t block = start & ~uintptr_t{15};
+        const uintptr_t end = start + n * sizeof(WCHAR);
+        auto zeros = [&zero](uintptr_t at) {
+            __m128i units = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)));
+        };
+        unsigned found = zeros(block) & (~0u << (start - block)); // none before the start
+        while (found == 0) {
+            block += 16;
+            if (block >= end) {
+                return n;
+            }
+            found = zeros(block);
+        }
+        const size_t length = (block + static_cast<unsigned>(__builtin_ctz(found)) - start) / 2;
+        return length < n ? length : n;
+    }
+#endif
+    size_t length = 0;
+    while (length < n && s[length] != 0) {
+        ++length;
+    }
+    return length;
 }
 
 WCHAR* wcscpy(WCHAR* dst, const WCHAR* src) {

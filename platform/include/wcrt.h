@@ -27,6 +27,8 @@ int vswprintf(WCHAR* buf, size_t count, const WCHAR* format, va_list args);
 // Strings, with the C library's semantics on 16-bit units (wcsncpy pads with zeros and
 // does not terminate a source of n units or more; wcsncat always terminates).
 size_t wcslen(const WCHAR* s);
+// The length of `s`, or `n` when its first `n` units hold no end.
+size_t wcsnlen(const WCHAR* s, size_t n);
 WCHAR* wcscpy(WCHAR* dst, const WCHAR* src);
 WCHAR* wcsncpy(WCHAR* dst, const WCHAR* src, size_t n);
 WCHAR* wcscat(WCHAR* dst, const WCHAR* src);

@@ -38,8 +38,6 @@ Pool& ThePool() {
 
 // ---- ConnectionLock -----------------------------------------------------------------
 
-thread_local const char ConnectionLock::threadMark = 0;
-
 void ConnectionLock::Wait() {
     // Marked as waited for, then woken by the unlock that finds the mark.
     while (state_.exchange(2, std::memory_order_acquire) != 0) {
@@ -94,18 +92,6 @@ void Statement::BindNull(int index) {
     sqlite3_bind_null(stmt_, index);
 }
 
-int Statement::Step() {
-    return sqlite3_step(stmt_);
-}
-
-bool Statement::IsNull(int column) const {
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
-
-int64_t Statement::Int64(int column) const {
-    return sqlite3_column_int64(stmt_, column);
-}
-
 namespace {
 
 // The column's text, whose UTF-8 is `bytes`: ASCII widened directly; anything else takes
@@ -128,14 +114,6 @@ std::u16string Widened(sqlite3_stmt* stmt, int column, const unsigned char* byte
 std::u16string Statement::Text16(int column) const {
     auto* bytes = sqlite3_column_text(stmt_, column);
     return bytes == nullptr ? std::u16string() : Widened(stmt_, column, bytes);
-}
-
-// Through the column's value: one call of the statement's for a text and its length.
-const unsigned char* Statement::Utf8(int column, size_t* size) const {
-    sqlite3_value* value = sqlite3_column_value(stmt_, column);
-    const unsigned char* bytes = sqlite3_value_text(value);
-    *size = bytes == nullptr ? 0 : static_cast<size_t>(sqlite3_value_bytes(value));
-    return bytes;
 }
 
 const char16_t* Statement::Utf16(int column, size_t* units) const {

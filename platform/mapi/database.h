@@ -18,8 +18,7 @@
 
 #include "message_data.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include <sqlite3.h>
 
 namespace handset::mapi {
 
@@ -59,7 +58,8 @@ class ConnectionLock {
   private:
     void Wait();
 
-    static thread_local const char threadMark;
+    // Its address tells the threads apart; constant, so that no thread pays for making it.
+    static inline thread_local constinit const char threadMark = 0;
     std::atomic<uint32_t> state_{0}; // 0 free, 1 held, 2 held with a thread waiting
     std::atomic<const void*> owner_{nullptr};
     unsigned depth_ = 0; // only the holder touches it
@@ -91,15 +91,22 @@ class Statement {
         }
     }
 
-    // SQLITE_ROW, SQLITE_DONE or the error.
-    int Step();
+    // SQLITE_ROW, SQLITE_DONE or the error. Inline, with the readers of a row's values: a
+    // folder read makes several for every message.
+    int Step() { return sqlite3_step(stmt_); }
 
-    bool IsNull(int column) const;
-    int64_t Int64(int column) const;
+    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    int64_t Int64(int column) const { return sqlite3_column_int64(stmt_, column); }
     std::u16string Text16(int column) const;
     // The column's text as stored, its length in bytes in *size: null for NULL (and for
-    // a text when out of memory).
-    const unsigned char* Utf8(int column, size_t* size) const;
+    // a text when out of memory). Through the column's value: one call of the statement's
+    // for a text and its length.
+    const unsigned char* Utf8(int column, size_t* size) const {
+        sqlite3_value* value = sqlite3_column_value(stmt_, column);
+        const unsigned char* bytes = sqlite3_value_text(value);
+        *size = bytes == nullptr ? 0 : static_cast<size_t>(sqlite3_value_bytes(value));
+        return bytes;
+    }
     // The column's text through SQLite's own conversion, its length in units in *units;
     // null when out of memory. The bytes of Utf8 are no longer valid after it.
     const char16_t* Utf16(int column, size_t* units) const;

@@ -36,41 +36,53 @@ template <size_t Size, size_t Kept> class KeptBlocks {
     }
 
     static void Give(void* block) {
-        if (kKeepFreedBlocks && count_ < Kept && !closed_) {
-            if (!owned_) {
-                (void)&owner_; // made on the thread's first use, to free what it keeps at its end
-                owned_ = true;
-            }
-            auto* link = static_cast<Link*>(block);
-            link->next = kept_;
-            kept_ = link;
-            ++count_;
+        if (kKeepFreedBlocks && count_ < Kept) [[likely]] {
+            Keep(block);
             return;
         }
-        std::free(block);
+        GiveElsewhere(block);
     }
 
   private:
     struct Link {
         Link* next;
     };
+
+    static void Keep(void* block) {
+        auto* link = static_cast<Link*>(block);
+        link->next = kept_;
+        kept_ = link;
+        ++count_;
+    }
+
+    // A thread counts as full until its first block is given: the owner is made then, to
+    // free what it keeps at its end, and from that end on every block is freed.
+    [[gnu::noinline]] static void GiveElsewhere(void* block) {
+        if (kKeepFreedBlocks && !owned_) {
+            (void)&owner_;
+            owned_ = true;
+            count_ = 0;
+            Keep(block);
+            return;
+        }
+        std::free(block);
+    }
+
     // The list is trivially destroyed, so that blocks freed while the thread ends still
     // find it; the owner frees them and keeps nothing after that.
     struct Owner {
         ~Owner() {
-            closed_ = true;
             while (kept_ != nullptr) {
                 Link* next = kept_->next;
                 std::free(kept_);
                 kept_ = next;
             }
-            count_ = 0;
+            count_ = Kept;
         }
     };
 
     static thread_local inline Link* kept_ = nullptr;
-    static thread_local inline size_t count_ = 0;
-    static thread_local inline bool closed_ = false;
+    static thread_local inline size_t count_ = Kept;
     static thread_local inline bool owned_ = false;
     static thread_local inline Owner owner_;
 };

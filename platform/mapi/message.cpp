@@ -89,8 +89,8 @@ class Message final : public Object<IMessage>, private PropertySource {
           recipientsLoaded_(data_.id == 0) {}
 
     // Copied from the row `row` stands on; the caller holds the database mutex.
-    Message(std::shared_ptr<StoreContext> context, ListedRow* row)
-        : context_(std::move(context)), writable_(false), recipientsLoaded_(false) {
+    Message(const std::shared_ptr<StoreContext>& context, ListedRow* row)
+        : context_(context), writable_(false), recipientsLoaded_(false) {
         data_.id = row->ListedId();
         data_.folderId = row->ListedFolder();
         copied_ = row->CopyRow(&copy_);
@@ -115,23 +115,16 @@ class Message final : public Object<IMessage>, private PropertySource {
 
     HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
                      LPSPropValue* props) override {
-        if (HRESULT fault = FaultResult("IMessage::GetProps"); FAILED(fault)) {
-            if (count != nullptr) {
-                *count = 0;
-            }
-            if (props != nullptr) {
-                *props = nullptr;
-            }
-            return fault;
+        // A message opened from a listing, read one property at a time as a folder read
+        // reads it: straight from its copy of the row.
+        if (copied_ && !faults::Watching() && IsOneTagRead(tags, flags, count, props)) [[likely]] {
+            return ReadOneProperty(
+                [this](ULONG tag, PropWriter& writer, SPropValue& value) {
+                    return WriteCopiedProperty(copy_, context_->storeId, tag, writer, value);
+                },
+                tags->aulPropTag[0], count, props);
         }
-        return GetPropsWith(
-            [this](ULONG tag, PropWriter& writer, SPropValue& value) {
-                return Message::WriteProperty(tag, writer, value);
-            },
-            [this](LPSPropTagArray all, ULONG how, ULONG* n, LPSPropValue* values) {
-                return GetPropsOf(*this, all, how, n, values);
-            },
-            tags, flags, count, props);
+        return GetAnyProps(tags, flags, count, props);
     }
 
     HRESULT SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) override {
@@ -254,6 +247,27 @@ class Message final : public Object<IMessage>, private PropertySource {
     }
 
   private:
+    [[gnu::noinline]] HRESULT GetAnyProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
+                                          LPSPropValue* props) {
+        if (HRESULT fault = FaultResult("IMessage::GetProps"); FAILED(fault)) {
+            if (count != nullptr) {
+                *count = 0;
+            }
+            if (props != nullptr) {
+                *props = nullptr;
+            }
+            return fault;
+        }
+        return GetPropsWith(
+            [this](ULONG tag, PropWriter& writer, SPropValue& value) {
+                return Message::WriteProperty(tag, writer, value);
+            },
+            [this](LPSPropTagArray all, ULONG how, ULONG* n, LPSPropValue* values) {
+                return GetPropsOf(*this, all, how, n, values);
+            },
+            tags, flags, count, props);
+    }
+
     bool WriteProperty(ULONG tag, PropWriter& writer, SPropValue& value) const override {
         return copied_ ? WriteCopiedProperty(copy_, context_->storeId, tag, writer, value)
                        : WriteMessageProperty(data_, context_->storeId, tag, writer, value);
@@ -324,8 +338,8 @@ IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData&& messag
     return new Message(std::move(context), std::move(message), writable);
 }
 
-IMessage* NewListedMessage(std::shared_ptr<StoreContext> context, ListedRow* row) {
-    return new Message(std::move(context), row);
+IMessage* NewListedMessage(const std::shared_ptr<StoreContext>& context, ListedRow* row) {
+    return new Message(context, row);
 }
 
 } // namespace handset::mapi

@@ -16,24 +16,6 @@ bool WriteText(PropWriter& writer, SPropValue& value, ULONG tag,
 
 } // namespace
 
-bool WriteLong(PropWriter& writer, SPropValue& value, ULONG tag,
-               const std::optional<LONG>& number) {
-    if (!number) {
-        return false;
-    }
-    writer.Long(value, tag, *number);
-    return true;
-}
-
-bool WriteTime(PropWriter& writer, SPropValue& value, ULONG tag,
-               const std::optional<uint64_t>& ticks) {
-    if (!ticks) {
-        return false;
-    }
-    writer.Time(value, tag, *ticks);
-    return true;
-}
-
 bool WriteMessageProperty(const MessageData& message, int64_t storeId, ULONG tag,
                           PropWriter& writer, SPropValue& value) {
     switch (tag) {
@@ -77,41 +59,12 @@ std::vector<ULONG> PresentTags(bool stored, bool subject, bool sender, bool flag
     return tags;
 }
 
-bool WriteCopiedText(PropWriter& writer, SPropValue& value, ULONG tag, const char16_t* text,
-                     int32_t length) {
-    if (length < 0) {
-        return false;
-    }
-    writer.String(value, tag, std::u16string_view(text, static_cast<size_t>(length)));
-    return true;
-}
-
 } // namespace
 
 std::vector<ULONG> MessagePropertyTags(const MessageData& message) {
     return PresentTags(message.id != 0, message.subject.has_value(), message.sender.has_value(),
                        message.flags.has_value(), message.status.has_value(),
                        message.deliveryTime.has_value(), message.modificationTime.has_value());
-}
-
-bool WriteCopiedProperty(const RowCopy& row, int64_t storeId, ULONG tag, PropWriter& writer,
-                         SPropValue& value) {
-    switch (tag) {
-    case PR_ENTRYID:
-        if (BYTE* id = writer.Bytes(value, tag, kEntryIdSize)) {
-            EncodeEntryIdInto({MAPI_MESSAGE, storeId, row.id}, id);
-        }
-        return true;
-    case PR_OBJECT_TYPE: writer.Long(value, tag, MAPI_MESSAGE); return true;
-    case PR_SUBJECT: return WriteCopiedText(writer, value, tag, row.texts, row.subjectLength);
-    case PR_SENDER_EMAIL_ADDRESS:
-        return WriteCopiedText(writer, value, tag, row.Sender(), row.senderLength);
-    case PR_MESSAGE_FLAGS: return WriteLong(writer, value, tag, row.flags);
-    case PR_MSG_STATUS: return WriteLong(writer, value, tag, row.status);
-    case PR_MESSAGE_DELIVERY_TIME: return WriteTime(writer, value, tag, row.deliveryTime);
-    case PR_LAST_MODIFICATION_TIME: return WriteTime(writer, value, tag, row.modificationTime);
-    default: return false;
-    }
 }
 
 std::vector<ULONG> CopiedPropertyTags(const RowCopy& row) {

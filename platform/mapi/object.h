@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 
+#include "handset/faults.h"
 #include "handset/ref_counted.h"
 
 namespace handset::mapi {
@@ -14,6 +15,7 @@ namespace handset::mapi {
 // Counted only while fault injection watches, as tests make it: the program pays nothing
 // for the count.
 size_t LiveObjectCount();
+// Whether a new object is counted: only while fault injection watches.
 bool ObjectCreated();
 void ObjectDestroyed();
 
@@ -21,7 +23,7 @@ inline void NotCounted() {}
 
 template <typename Interface> class Object : public RefCounted<Interface, NotCounted, NotCounted> {
   public:
-    Object() : counted_(ObjectCreated()) {}
+    Object() : counted_(faults::Watching() && ObjectCreated()) {}
     ~Object() override {
         if (counted_) {
             ObjectDestroyed();

@@ -42,7 +42,7 @@ IMAPIFolder* NewFolder(std::shared_ptr<StoreContext> context, int64_t folderId, 
 // ModifyRecipients.
 IMessage* NewMessage(std::shared_ptr<StoreContext> context, MessageData&& message, bool writable);
 // A message read from the row a listing stands on; the caller holds the database mutex.
-IMessage* NewListedMessage(std::shared_ptr<StoreContext> context, ListedRow* row);
+IMessage* NewListedMessage(const std::shared_ptr<StoreContext>& context, ListedRow* row);
 IMAPITable* NewContentsTable(std::shared_ptr<StoreContext> context, int64_t folderId);
 
 // A table whose rows are held in memory (the stores table, a recipient table).

@@ -6,60 +6,6 @@
 
 namespace handset::mapi {
 
-void PropWriter::String(SPropValue& value, ULONG tag, std::u16string_view text) {
-    if (char16_t* copy = Text(value, tag, text.size())) {
-        std::memcpy(copy, text.data(), text.size() * sizeof(WCHAR));
-        copy[text.size()] = 0;
-    }
-}
-
-char16_t* PropWriter::Text(SPropValue& value, ULONG tag, size_t units) {
-    auto* text = static_cast<WCHAR*>(AllocateMoreUnfilled((units + 1) * sizeof(WCHAR), parent_));
-    if (text == nullptr) {
-        ok_ = false;
-        Missing(value, tag);
-        return nullptr;
-    }
-    value.ulPropTag = tag;
-    value.Value.lpszW = text;
-    return text;
-}
-
-void PropWriter::Binary(SPropValue& value, ULONG tag, const BYTE* bytes, size_t size) {
-    if (BYTE* copy = Bytes(value, tag, size)) {
-        std::memcpy(copy, bytes, size);
-    }
-}
-
-BYTE* PropWriter::Bytes(SPropValue& value, ULONG tag, size_t size) {
-    auto* bytes = static_cast<BYTE*>(AllocateMoreUnfilled(size, parent_));
-    if (bytes == nullptr) {
-        ok_ = false;
-        Missing(value, tag);
-        return nullptr;
-    }
-    value.ulPropTag = tag;
-    value.Value.bin.cb = static_cast<ULONG>(size);
-    value.Value.bin.lpb = bytes;
-    return bytes;
-}
-
-void PropWriter::Long(SPropValue& value, ULONG tag, LONG number) {
-    value.ulPropTag = tag;
-    value.Value.l = number;
-}
-
-void PropWriter::Time(SPropValue& value, ULONG tag, uint64_t ticks) {
-    value.ulPropTag = tag;
-    value.Value.ft.dwLowDateTime = static_cast<DWORD>(ticks);
-    value.Value.ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-}
-
-void PropWriter::Missing(SPropValue& value, ULONG tag) {
-    value.ulPropTag = CHANGE_PROP_TYPE(tag, PT_ERROR);
-    value.Value.err = MAPI_E_NOT_FOUND;
-}
-
 HRESULT TagsOf(LPSPropTagArray tags, std::vector<ULONG>* out) {
     if (tags == nullptr || tags->cValues == 0) {
         return MAPI_E_INVALID_PARAMETER;

@@ -5,6 +5,7 @@
 #include <cemapi.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,61 @@ class PropWriter {
     bool ok_ = true;
 };
 
+// Inline: a folder read writes several values for every message.
+inline void PropWriter::String(SPropValue& value, ULONG tag, std::u16string_view text) {
+    if (char16_t* copy = Text(value, tag, text.size())) {
+        std::memcpy(copy, text.data(), text.size() * sizeof(WCHAR));
+        copy[text.size()] = 0;
+    }
+}
+
+inline char16_t* PropWriter::Text(SPropValue& value, ULONG tag, size_t units) {
+    auto* text = static_cast<WCHAR*>(AllocateMoreUnfilled((units + 1) * sizeof(WCHAR), parent_));
+    if (text == nullptr) {
+        ok_ = false;
+        Missing(value, tag);
+        return nullptr;
+    }
+    value.ulPropTag = tag;
+    value.Value.lpszW = text;
+    return text;
+}
+
+inline void PropWriter::Binary(SPropValue& value, ULONG tag, const BYTE* bytes, size_t size) {
+    if (BYTE* copy = Bytes(value, tag, size)) {
+        std::memcpy(copy, bytes, size);
+    }
+}
+
+inline BYTE* PropWriter::Bytes(SPropValue& value, ULONG tag, size_t size) {
+    auto* bytes = static_cast<BYTE*>(AllocateMoreUnfilled(size, parent_));
+    if (bytes == nullptr) {
+        ok_ = false;
+        Missing(value, tag);
+        return nullptr;
+    }
+    value.ulPropTag = tag;
+    value.Value.bin.cb = static_cast<ULONG>(size);
+    value.Value.bin.lpb = bytes;
+    return bytes;
+}
+
+inline void PropWriter::Long(SPropValue& value, ULONG tag, LONG number) {
+    value.ulPropTag = tag;
+    value.Value.l = number;
+}
+
+inline void PropWriter::Time(SPropValue& value, ULONG tag, uint64_t ticks) {
+    value.ulPropTag = tag;
+    value.Value.ft.dwLowDateTime = static_cast<DWORD>(ticks);
+    value.Value.ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+}
+
+inline void PropWriter::Missing(SPropValue& value, ULONG tag) {
+    value.ulPropTag = CHANGE_PROP_TYPE(tag, PT_ERROR);
+    value.Value.err = MAPI_E_NOT_FOUND;
+}
+
 // An object's properties as GetProps and table rows read them.
 class PropertySource {
   public:
@@ -53,23 +109,22 @@ class PropertySource {
 HRESULT GetPropsOf(const PropertySource& source, LPSPropTagArray tags, ULONG flags, ULONG* count,
                    LPSPropValue* props);
 
-// GetProps with the request nearly every read makes, one tag, answered by
-// `write(tag, writer, value)` (false when the object lacks it) without a loop; any other
-// request goes to `others(tags, flags, count, props)`.
-template <typename Write, typename Others>
-HRESULT GetPropsWith(Write&& write, Others&& others, LPSPropTagArray tags, ULONG flags,
-                     ULONG* count, LPSPropValue* props) {
-    if (tags == nullptr || tags->cValues != 1 || count == nullptr || props == nullptr ||
-        (flags & ~MAPI_UNICODE) != 0) {
-        return others(tags, flags, count, props);
-    }
+// Whether a GetProps asks for one tag, with Unicode strings: nearly every read does.
+inline bool IsOneTagRead(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* props) {
+    return tags != nullptr && tags->cValues == 1 && count != nullptr && props != nullptr &&
+           (flags & ~MAPI_UNICODE) == 0;
+}
+
+// Answers a one-tag read of `tag` with `write(tag, writer, value)` (false when the object
+// lacks it), without a loop.
+template <typename Write>
+HRESULT ReadOneProperty(Write&& write, ULONG tag, ULONG* count, LPSPropValue* props) {
     *count = 0;
     *props = nullptr;
     auto* value = static_cast<LPSPropValue>(AllocateBuffer(sizeof(SPropValue)));
     if (value == nullptr) {
         return MAPI_E_NOT_ENOUGH_MEMORY;
     }
-    const ULONG tag = tags->aulPropTag[0];
     PropWriter writer(value);
     const bool present = write(tag, writer, *value);
     if (!writer.ok()) {
@@ -82,6 +137,17 @@ HRESULT GetPropsWith(Write&& write, Others&& others, LPSPropTagArray tags, ULONG
     *count = 1;
     *props = value;
     return present ? S_OK : MAPI_W_ERRORS_RETURNED;
+}
+
+// GetProps with a one-tag read answered by ReadOneProperty; any other request goes to
+// `others(tags, flags, count, props)`.
+template <typename Write, typename Others>
+HRESULT GetPropsWith(Write&& write, Others&& others, LPSPropTagArray tags, ULONG flags,
+                     ULONG* count, LPSPropValue* props) {
+    if (!IsOneTagRead(tags, flags, count, props)) {
+        return others(tags, flags, count, props);
+    }
+    return ReadOneProperty(write, tags->aulPropTag[0], count, props);
 }
 
 // One row of a table: its values in `columns` order, in a buffer of their own, each

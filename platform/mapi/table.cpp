@@ -46,11 +46,12 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
     if (flags != 0) {
         return MAPI_E_NO_SUPPORT;
     }
-    if (rowCount == 1) {
-        return QueryOneRow(rows);
-    }
-    // Rows are read one at a time nearly always (above); a few are kept without an
-    // allocation.
+    return rowCount == 1 ? QueryOneRow(rows) : QueryManyRows(static_cast<size_t>(rowCount), rows);
+}
+
+// Rows are read one at a time nearly always (QueryOneRow); a few are kept here without an
+// allocation.
+HRESULT Table::QueryManyRows(size_t rowCount, LPSRowSet* rows) {
     constexpr size_t kKept = 4;
     SRow kept[kKept];
     std::vector<SRow> more;
@@ -63,7 +64,7 @@ HRESULT Table::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
     };
     {
         std::lock_guard guard(db_->Mutex());
-        while (count < static_cast<size_t>(rowCount)) {
+        while (count < rowCount) {
             bool atRow = false;
             HRESULT hr = Advance(&atRow);
             if (SUCCEEDED(hr) && !atRow) {

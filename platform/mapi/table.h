@@ -43,6 +43,7 @@ class Table : public Object<IMAPITable>, protected PropertySource {
 
   private:
     HRESULT QueryOneRow(LPSRowSet* rows);
+    HRESULT QueryManyRows(size_t rowCount, LPSRowSet* rows);
 
     std::string_view kind_;
     std::vector<ULONG> columns_;

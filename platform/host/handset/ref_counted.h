@@ -20,6 +20,13 @@ class RefCounted : public Interface {
     ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
     ULONG Release() override {
+        // The last reference: no other thread holds one to change the count, so the object
+        // goes without a locked instruction (most are released once, as a folder read
+        // releases every message it opens).
+        if (refs_.load(std::memory_order_acquire) == 1) {
+            delete this;
+            return 0;
+        }
         ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0) {
             delete this;

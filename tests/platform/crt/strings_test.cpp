@@ -1,6 +1,9 @@
 // The string functions on 16-bit units.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "wcrt.h"
@@ -22,6 +25,38 @@ TEST(CrtStrings, LengthCopyAndConcatenate) {
     EXPECT_EQ(std::u16string(buf), u"SMS: Inbox");
     EXPECT_EQ(wcscat(buf, u""), buf);
     EXPECT_EQ(std::u16string(buf), u"SMS: Inbox");
+}
+
+// Every start within an aligned block, texts and limits on both sides of a block's end.
+TEST(CrtStrings, WcsnlenStopsAtTheEndOrTheLimit) {
+    alignas(16) WCHAR buf[64];
+    for (size_t start = 0; start < 8; ++start) {
+        for (size_t length = 0; length < 40; ++length) {
+            std::fill(std::begin(buf), std::end(buf), u'x');
+            buf[start + length] = 0;
+            for (size_t n = 0; n < 45; ++n) {
+                ASSERT_EQ(wcsnlen(buf + start, n), std::min(length, n))
+                    << "start " << start << ", length " << length << ", n " << n;
+            }
+        }
+    }
+}
+
+// A text that ends where its page ends is read no further, whatever the limit.
+TEST(CrtStrings, WcsnlenReadsNoPageAfterTheText) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* pages =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+    auto* end = reinterpret_cast<WCHAR*>(static_cast<char*>(pages) + page);
+    for (size_t length = 0; length < 20; ++length) {
+        WCHAR* text = end - length - 1;
+        std::fill(text, end - 1, u'a');
+        end[-1] = 0;
+        EXPECT_EQ(wcsnlen(text, 1000), length);
+    }
+    munmap(pages, 2 * page);
 }
 
 TEST(CrtStrings, WcsncpyPadsAndDoesNotTerminateWhenFull) {

@@ -72,8 +72,12 @@ HRESULT ReadFailed(HRESULT result) {
     return result;
 }
 
-// A store the card placed itself: the one location it holds that the table does not know.
-// Answers whether the table changed, as the two below do.
+// A store the card placed itself: a location it holds that the table does not know.
+// When changes came faster than they were handled, the first such location may hold an
+// entry whose own notification is still to come, and the placed entry, further up, would
+// then be taken by nobody; so reading goes on, taking each entry the table lacks, until
+// the table holds as many of the card's entries as the card does. Answers whether the
+// table changed, as the two below do.
 bool AddPlacedEntry(HSIM sim, struct PhoneBook* book, LONG n) {
     DWORD used = 0;
     DWORD total = 0;
@@ -85,7 +89,15 @@ bool AddPlacedEntry(HSIM sim, struct PhoneBook* book, LONG n) {
     if (total > SimLocationsRead) {
         total = SimLocationsRead;
     }
-    for (DWORD location = 1; location <= total; ++location) {
+    DWORD held = 0;
+    for (LONG k = 0; k < n; ++k) {
+        held += book->entries[k].source == PHONE_BOOK_SIM ? 1 : 0;
+    }
+    bool taken = false;
+    for (DWORD location = 1; location <= total && n < MAX_PHONE_BOOK_ENTRIES; ++location) {
+        if (taken && held >= used) {
+            break;
+        }
         if (FindSimIndex(book, n, static_cast<LONG>(location)) >= 0) {
             continue;
         }
@@ -95,13 +107,14 @@ bool AddPlacedEntry(HSIM sim, struct PhoneBook* book, LONG n) {
             continue;
         }
         if (result < 0) {
-            return false;
+            return taken;
         }
         TakeSimEntry(&book->entries[n], read, location);
-        book->count = n + 1;
-        return true;
+        book->count = ++n;
+        ++held;
+        taken = true;
     }
-    return false;
+    return taken;
 }
 
 // A store at a known location: the entry there gets the new texts in its place, and one

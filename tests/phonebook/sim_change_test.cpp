@@ -166,6 +166,22 @@ TEST_F(PhoneBookTest, ChangeThatCannotBeReadLeavesTheTableAsItWas) {
     EXPECT_EQ(Table(), (std::vector<Entry>{kAnn, kBob, kCy}));
 }
 
+// A store whose read failed leaves the table a location short; the next store the card
+// places takes that entry and its own, not only the first location the table lacks.
+TEST_F(PhoneBookTest, AStoreWithoutLocationTakesEveryEntryTheTableLacks) {
+    OnSim(kCard);
+    Load();
+    handset::faults::Clear();
+    ASSERT_TRUE(handset::faults::AddFromText("SimReadPhonebookEntry@4:1"));
+    Store(Card(), 4, "Dee", "+15550144");
+    ASSERT_TRUE(driver_->WaitIdle()) << driver_->Error();
+    ASSERT_EQ(Table(), (std::vector<Entry>{kAnn, kBob, kCy}));
+    Store(Card(), std::nullopt, "Eve", "+15550155");
+    ASSERT_TRUE(driver_->WaitIdle()) << driver_->Error();
+    EXPECT_EQ(Table(), (std::vector<Entry>{kAnn, kBob, kCy, SimEntry("Dee", "+15550144", 4),
+                                           SimEntry("Eve", "+15550155", 5)}));
+}
+
 // A store without location whose entry the table holds already (announced twice, or
 // read by the loader) finds no new location, and a full table takes nothing.
 TEST_F(PhoneBookTest, StoredEntryIsNotAddedWhenEveryEntryIsKnownOrTheTableIsFull) {

@@ -247,10 +247,7 @@ std::optional<HRESULT> SimManager::ReadCopyLocked(int64_t after, DWORD index,
         std::vector<SimEntry> entries;
         int locations = 0;
         int64_t seq = 0;
-        std::lock_guard card(cardLock_);
-        CardDatabase* db = Card();
-        std::string error;
-        if (db == nullptr || !db->Snapshot(&entries, &locations, &seq, &error)) {
+        if (!ReadSnapshot(&entries, &locations, &seq)) {
             return SIM_E_SIMFAILURE;
         }
         copy_ = std::make_shared<const CardCopy>(seq, locations, std::move(entries));
@@ -261,6 +258,13 @@ std::optional<HRESULT> SimManager::ReadCopyLocked(int64_t after, DWORD index,
     // This handle's next reads need no lock.
     PublishLocked();
     return copy_->Holds(index) ? AnswerEntry(copy_->At(index), entry) : SIM_E_NOTFOUND;
+}
+
+bool SimManager::ReadSnapshot(std::vector<SimEntry>* entries, int* locations, int64_t* last) {
+    std::lock_guard card(cardLock_);
+    CardDatabase* db = Card();
+    std::string error;
+    return db != nullptr && db->Snapshot(entries, locations, last, &error);
 }
 
 void SimManager::PublishLocked() {
@@ -416,13 +420,8 @@ bool SimManager::ReadCardAgain() {
     std::vector<SimEntry> entries;
     int locations = 0;
     int64_t last = 0;
-    {
-        std::lock_guard card(cardLock_);
-        CardDatabase* db = Card();
-        std::string error;
-        if (db == nullptr || !db->Snapshot(&entries, &locations, &last, &error)) {
-            return false;
-        }
+    if (!ReadSnapshot(&entries, &locations, &last)) {
+        return false;
     }
     size_t next = 0; // entries are by location, ascending
     for (int location = 1; location <= locations; ++location) {

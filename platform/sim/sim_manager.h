@@ -60,6 +60,9 @@ class SimManager {
     void DropCopyLocked();
     // The card connection, opened with the first handle; the caller holds cardLock_.
     CardDatabase* Card();
+    // Every entry (by location, ascending), the card's locations and its last change, read
+    // in one snapshot under cardLock_; false when the card cannot be read.
+    bool ReadSnapshot(std::vector<SimEntry>* entries, int* locations, int64_t* last);
     void StartThreadLocked();
     void Wake();
     void Follow();

@@ -293,22 +293,35 @@ const std::vector<StoreRecord>* Database::KeptStores() {
     if (!keptStores_) {
         return nullptr;
     }
-    // The pragma's read transaction brings the file's version up to date.
+    // Inside a transaction of this connection the stores may have changed uncommitted.
+    const bool outside = sqlite3_get_autocommit(db_) != 0;
+    std::optional<CommitMark> now = outside ? LookAtCommits() : std::nullopt;
+    if (now && keptStoresMark_ && *now == *keptStoresMark_) {
+        return &*keptStores_; // nothing was committed since they were read
+    }
+    // The pragma's read transaction, which began after `now`, brings the file's version
+    // up to date.
     HRESULT hr;
     Statement look = Prepare("PRAGMA data_version", &hr);
     uint32_t version = SUCCEEDED(hr) && look.Step() == SQLITE_ROW ? DataVersion() : 0;
     if (version == 0 || version != keptStoresVersion_) {
         keptStores_.reset();
+        keptStoresMark_.reset();
         return nullptr;
+    }
+    if (outside) {
+        keptStoresMark_ = now;
     }
     return &*keptStores_;
 }
 
-void Database::KeepStores(std::vector<StoreRecord> stores, uint32_t version) {
+void Database::KeepStores(std::vector<StoreRecord> stores, uint32_t version,
+                          std::optional<CommitMark> before) {
     // What a transaction not yet committed reads may be rolled back.
     if (version != 0 && sqlite3_get_autocommit(db_)) {
         keptStores_ = std::move(stores);
         keptStoresVersion_ = version;
+        keptStoresMark_ = before;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "commit_mark.h"
 #include "message_data.h"
 
 #include <sqlite3.h>
@@ -166,11 +167,17 @@ class Database {
     sqlite3* Handle() const { return db_; }
 
     // The stores as last kept (KeepStores), while the file's data has not changed since:
-    // by a commit of this connection or of any other. Null otherwise. Costs one look at
-    // the file's version, where reading them again costs a query.
+    // by a commit of this connection or of any other. Null otherwise. Costs a look at the
+    // log's index while nothing was committed since, else one at the file's version;
+    // reading them again costs a query.
     const std::vector<StoreRecord>* KeptStores();
-    // Keeps `stores`, read under a read transaction that saw the file at `version`.
-    void KeepStores(std::vector<StoreRecord> stores, uint32_t version);
+    // What the log's index says of the commits so far: take it before the read
+    // transaction of the stores to be kept.
+    std::optional<CommitMark> LookAtCommits() { return commits_.Look(db_); }
+    // Keeps `stores`, read under a read transaction that saw the file at `version` and
+    // began after `before` was looked at.
+    void KeepStores(std::vector<StoreRecord> stores, uint32_t version,
+                    std::optional<CommitMark> before);
     // The file's data version as the connection's read transaction sees it: call while
     // a statement stands on a row. 0 when it cannot be had.
     uint32_t DataVersion() const;
@@ -195,6 +202,8 @@ class Database {
     std::vector<ListedRow*> listings_;
     std::optional<std::vector<StoreRecord>> keptStores_;
     uint32_t keptStoresVersion_ = 0;
+    CommitWatch commits_;
+    std::optional<CommitMark> keptStoresMark_; // looked at before they were read
 };
 
 // One transaction, rolled back unless committed. Inside an open transaction it joins it.

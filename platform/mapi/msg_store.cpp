@@ -35,6 +35,8 @@ HRESULT ReadStores(Database& db, std::vector<StoreRecord>* stores) {
         *stores = *kept;
         return S_OK;
     }
+    // Looked at before the query's read transaction begins.
+    std::optional<CommitMark> before = db.LookAtCommits();
     HRESULT hr;
     Statement statement = db.Prepare("SELECT s.id, s.display_name, f.kind, f.id"
                                      " FROM stores s LEFT JOIN folders f ON f.store_id = s.id"
@@ -62,7 +64,7 @@ HRESULT ReadStores(Database& db, std::vector<StoreRecord>* stores) {
     if (rc != SQLITE_DONE) {
         return db.ResultOf(rc);
     }
-    db.KeepStores(*stores, version);
+    db.KeepStores(*stores, version, before);
     return S_OK;
 }
 

@@ -21,8 +21,8 @@ struct CommitMark {
 class CommitWatch {
   public:
     // The header of `db`'s main file as now published. Empty while it cannot be seen: the
-    // file not in WAL mode, its index not mapped yet (before the first transaction), or
-    // being rebuilt. Call with the connection not in use elsewhere; `db` stays the same.
+    // file not in WAL mode, its index not made yet, or being rebuilt. Call with the
+    // connection not in use elsewhere, always with the same `db`.
     std::optional<CommitMark> Look(sqlite3* db);
 
   private:

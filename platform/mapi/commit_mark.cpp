@@ -35,8 +35,8 @@ bool CommitWatch::Bind(sqlite3* db) {
         file->pMethods->xShmMap == nullptr) {
         return false;
     }
-    // Only a region already mapped: the connection maps it with its first transaction
-    // and keeps it while it stays open.
+    // The first region, never extending the file: the connection mapped it with its
+    // first transaction in WAL mode and keeps it mapped while it stays open.
     volatile void* region = nullptr;
     if (file->pMethods->xShmMap(file, 0, kIndexRegionSize, 0, &region) != SQLITE_OK ||
         region == nullptr) {

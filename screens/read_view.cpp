@@ -39,8 +39,8 @@ void ShowRecord(HWND screen, const MessageRecord* record) {
         SYSTEMTIME sent = {};
         FileTimeToSystemTime(&record->time, &sent);
         WCHAR sentLine[SentLineLength];
-        swprintf(sentLine, SentLineLength, TEXT("Sent: %d/%d/%d %d:%02d:%02d"), sent.wMonth, sent.wDay,
-                 sent.wYear, sent.wHour, sent.wMinute, sent.wSecond);
+        swprintf(sentLine, SentLineLength, TEXT("Sent: %d/%d/%d %d:%02d:%02d"), sent.wMonth,
+                 sent.wDay, sent.wYear, sent.wHour, sent.wMinute, sent.wSecond);
         swprintf(addressLine, AddressLineLength,
                  (record->flags & FlagFromMe) ? TEXT("To: %s <%s>") : TEXT("From: %s <%s>"),
                  record->name, record->number);
